@@ -1,0 +1,55 @@
+#include "calendar-helper/status.h"
+
+#include "calendar-helper/process.h"
+
+std::string statusLabel(int rawState) {
+  switch (rawState) {
+    case 0: return "notDetermined";
+    case 1: return "restricted";
+    case 2: return "denied";
+    case 3: return "authorized";
+    case 4: return "writeOnly";
+    default: return "unknown";
+  }
+}
+
+std::string authorizationStatus() {
+  return statusLabel(store().authorizationStatus());
+}
+
+Payload statusPayload() {
+  const std::string label = authorizationStatus();
+  Payload payload;
+  payload["ok"] = true;
+  payload["platform"] = "darwin";
+  payload["status"] = label;
+  payload["authorized"] = label == "authorized";
+  payload["canRequest"] = label == "notDetermined" || label == "writeOnly";
+  payload["needsSettings"] = label == "writeOnly" || label == "denied" || label == "restricted";
+  return payload;
+}
+
+std::string deniedMessage(const std::string& label) {
+  if (label == "writeOnly") {
+    return "Calendar is Write Only. Orvane needs Full Access to read events. Open System Settings "
+           "\u2192 Privacy & Security \u2192 Calendars, find Orvane, and turn on Full Access.";
+  }
+  if (label == "denied" || label == "restricted") {
+    return "Calendar access denied. Enable Orvane in System Settings \u2192 Privacy & Security "
+           "\u2192 Calendars (Full Access).";
+  }
+  return "Calendar access was not granted. Enable Full Access for Orvane in System Settings "
+         "\u2192 Privacy & Security \u2192 Calendars.";
+}
+
+Payload deniedPayload(const std::optional<std::string>& status, const std::string& reason) {
+  const std::string label = status ? *status : authorizationStatus();
+  Payload payload;
+  payload["ok"] = false;
+  payload["reason"] = reason;
+  payload["status"] = label;
+  payload["authorized"] = false;
+  payload["needsSettings"] = reason == "needsSettings" || label == "writeOnly" || label == "denied";
+  payload["error"] = deniedMessage(label);
+  return payload;
+}

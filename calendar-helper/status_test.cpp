@@ -1,0 +1,88 @@
+#include "calendar-helper/status.h"
+
+#include <gtest/gtest.h>
+
+#include "calendar-helper/process.h"
+#include "platform/fake/fake_application.h"
+#include "platform/fake/fake_calendar_store.h"
+
+namespace {
+
+const char* kWriteOnly =
+    "Calendar is Write Only. Orvane needs Full Access to read events. Open System Settings "
+    "\u2192 Privacy & Security \u2192 Calendars, find Orvane, and turn on Full Access.";
+const char* kDenied =
+    "Calendar access denied. Enable Orvane in System Settings \u2192 Privacy & Security "
+    "\u2192 Calendars (Full Access).";
+const char* kNotGranted =
+    "Calendar access was not granted. Enable Full Access for Orvane in System Settings "
+    "\u2192 Privacy & Security \u2192 Calendars.";
+
+FakeCalendarStore& installFakeStore(int status) {
+  auto fake = std::make_unique<FakeCalendarStore>();
+  fake->status = status;
+  FakeCalendarStore& ref = *fake;
+  setProcessValues(std::move(fake), std::make_unique<FakeApplication>());
+  return ref;
+}
+
+TEST(StatusPayload, MapsEveryRawState) {
+  struct Case {
+    int raw;
+    const char* label;
+    bool authorized, canRequest, needsSettings;
+  };
+  const Case cases[] = {
+      {0, "notDetermined", false, true, false}, {1, "restricted", false, false, true},
+      {2, "denied", false, false, true},        {3, "authorized", true, false, false},
+      {4, "writeOnly", false, true, true},      {5, "unknown", false, false, false},
+      {-1, "unknown", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    installFakeStore(c.raw);
+    const Payload expected = {{"ok", true},           {"platform", "darwin"},
+                              {"status", c.label},    {"authorized", c.authorized},
+                              {"canRequest", c.canRequest}, {"needsSettings", c.needsSettings}};
+    EXPECT_EQ(statusPayload(), expected);
+  }
+}
+
+TEST(DeniedPayload, NeedsSettingsAndMessageFollowStatusAndReason) {
+  struct Case {
+    const char* status;
+    const char* reason;
+    bool needsSettings;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"restricted", "denied", false, kDenied},
+      {"restricted", "needsSettings", true, kDenied},
+      {"writeOnly", "denied", true, kWriteOnly},
+      {"denied", "denied", true, kDenied},
+      {"notDetermined", "denied", false, kNotGranted},
+      {"authorized", "needsSettings", true, kNotGranted},
+      {"unknown", "denied", false, kNotGranted},
+      {"", "denied", false, kNotGranted},
+  };
+  installFakeStore(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.status) + "/" + c.reason);
+    const Payload expected = {{"ok", false},        {"reason", c.reason},
+                              {"status", c.status}, {"authorized", false},
+                              {"needsSettings", c.needsSettings}, {"error", c.message}};
+    EXPECT_EQ(deniedPayload(std::string(c.status), c.reason), expected);
+  }
+}
+
+TEST(DeniedPayload, WithoutAStatusReadsTheCurrentLabel) {
+  FakeCalendarStore& fake = installFakeStore(4);
+  Payload payload = deniedPayload(std::nullopt);
+  EXPECT_EQ(payload["status"], "writeOnly");
+  EXPECT_EQ(payload["reason"], "denied");
+  EXPECT_EQ(payload["error"], kWriteOnly);
+  fake.status = 2;
+  EXPECT_EQ(deniedPayload(std::nullopt)["status"], "denied");
+}
+
+}  // namespace

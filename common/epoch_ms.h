@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+/// Seconds since the epoch as epoch milliseconds: × 1000, rounded to nearest, halves away from
+/// zero. The value must fit an int64 (see epochMsChecked otherwise).
+int64_t epochMs(double seconds);
+
+/// As epochMs, or nothing when the seconds are not finite or the milliseconds do not fit an int64.
+std::optional<int64_t> epochMsChecked(double seconds);

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+/// One event occurrence as the store reports it. Instants are seconds since the epoch.
+struct CalendarEvent {
+  std::optional<std::string> eventIdentifier;
+  std::string calendarItemIdentifier;
+  std::optional<std::string> title;
+  double startDate = 0;
+  double endDate = 0;
+  bool isAllDay = false;
+  std::optional<std::string> calendarTitle;  // none: the event has no calendar
+  std::optional<std::string> location;
+  std::optional<std::string> notes;
+};
+
+/// A calendar that can take new events.
+struct Calendar {
+  std::string identifier;
+  std::string title;
+};
+
+/// A new, unsaved event. Absent location or notes are left unset.
+struct NewEvent {
+  Calendar calendar;
+  std::string title;
+  double startDate = 0;
+  double endDate = 0;
+  bool allDay = false;
+  std::optional<std::string> location;
+  std::optional<std::string> notes;
+};
+
+/// An error reported by the store; `message` is its localized description.
+struct StoreError {
+  std::string message;
+};
+
+/// Called at most once, on a thread of the store's own, possibly never.
+using AccessCompletion = std::function<void(bool granted, std::optional<StoreError> error)>;
+
+/// The platform's calendar database and its permission record.
+/// Abstract so it can be replaced by a fake in tests.
+class CalendarStore {
+ public:
+  virtual ~CalendarStore() = default;
+
+  /// The raw permission state for events, at once and without a prompt: 0 not determined,
+  /// 1 restricted, 2 denied, 3 full access, 4 write only; other values can occur.
+  virtual int authorizationStatus() = 0;
+
+  /// Asks for full access, showing the permission prompt when one is due.
+  virtual void requestFullAccess(AccessCompletion completion) = 0;
+
+  /// The events of all calendars that lie in [start, end), in no particular order.
+  virtual std::vector<CalendarEvent> events(double start, double end) = 0;
+
+  /// The default calendar for new events, or none.
+  virtual std::optional<Calendar> defaultCalendarForNewEvents() = 0;
+
+  /// Saves and commits one event; on success the event as read back from the store.
+  virtual std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent& event) = 0;
+};
+
+/// The back end's store. Creating it reads no calendar data.
+std::unique_ptr<CalendarStore> makeCalendarStore();

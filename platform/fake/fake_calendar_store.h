@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/calendar_store.h"
+
+/// A calendar store whose permission state, answer, events and saves the test chooses.
+class FakeCalendarStore final : public CalendarStore {
+ public:
+  /// How the access request is answered.
+  struct Answer {
+    bool granted = false;
+    std::optional<StoreError> error;
+    std::chrono::milliseconds delay{0};
+    std::optional<int> statusAfter;  // the permission state once the answer is given
+  };
+
+  ~FakeCalendarStore() override;
+
+  std::atomic<int> status{0};
+  std::optional<Answer> answer;  // none: the completion is never called
+  std::vector<CalendarEvent> storedEvents;
+  std::optional<Calendar> defaultCalendar;
+  std::optional<StoreError> saveError;
+
+  // Observations.
+  int accessRequests = 0;
+  int eventQueries = 0;
+  std::optional<std::pair<double, double>> lastWindow;
+  std::vector<NewEvent> saved;
+  std::optional<std::thread::id> completionThread;
+
+  int authorizationStatus() override { return status; }
+  void requestFullAccess(AccessCompletion completion) override;
+  std::vector<CalendarEvent> events(double start, double end) override;
+  std::optional<Calendar> defaultCalendarForNewEvents() override { return defaultCalendar; }
+  std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent& event) override;
+
+ private:
+  std::vector<std::thread> threads_;
+};

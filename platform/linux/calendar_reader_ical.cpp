@@ -1,0 +1,5 @@
+#include "platform/linux/calendar_store_parts.h"
+
+std::vector<CalendarEvent> readCalendarEvents(const std::string&, double, double) {
+  return {};
+}

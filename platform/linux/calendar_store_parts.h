@@ -1,0 +1,28 @@
+#pragma once
+
+// The pieces the iCalendar calendar store is made of, one file each.
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/calendar_store.h"
+
+/// The calendar root: `[calendar] directory`, else ${XDG_DATA_HOME:-~/.local/share}/calendars.
+std::string calendarRootPath();
+
+/// Runs the permission prompt for `service` on a thread of its own and records the answer
+/// (permission_prompt.cpp).
+void requestCalendarAccessWithPrompt(const std::string& bundleId, AccessCompletion completion);
+
+/// The events of every calendar folder under `root` that overlap [start, end)
+/// (calendar_reader_ical.cpp).
+std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double start, double end);
+
+/// The calendar named by `[calendar] default`, when that folder exists (calendar_writer_ical.cpp).
+std::optional<Calendar> defaultCalendarIn(const std::string& root);
+
+/// Writes `event` as a new file in its calendar's folder and reads it back
+/// (calendar_writer_ical.cpp).
+std::variant<CalendarEvent, StoreError> writeCalendarEvent(const std::string& root, const NewEvent& event);

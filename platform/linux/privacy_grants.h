@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The privacy records: ${XDG_DATA_HOME:-~/.local/share}/orvane/privacy.ini, one group per bundle
+// identifier, one key per service ("calendar", "location"). A missing entry means not determined.
+
+std::string privacyRecordsPath();
+
+/// The entry for `service` of `bundleId`, or nothing when it is missing or the file cannot be
+/// read or parsed.
+std::optional<std::string> readPrivacyGrant(const std::string& bundleId, const std::string& service);
+
+/// The raw calendar state of an entry: full 3, write-only 4, denied 2, restricted 1, an integer
+/// as it is; missing or unrecognised 0 (not determined).
+int calendarRawState(const std::optional<std::string>& entry);
+
+/// The raw location state of an entry: authorized 3, denied 2, restricted 1, an integer as it
+/// is; missing or unrecognised 0 (not determined).
+int locationRawState(const std::optional<std::string>& entry);

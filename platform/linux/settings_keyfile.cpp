@@ -1,0 +1,42 @@
+#include "platform/settings.h"
+
+#include <memory>
+
+#include <glib.h>
+
+namespace {
+
+struct KeyFileDeleter {
+  void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+
+// Read once: the settings do not change during a helper's short run.
+GKeyFile* settingsFile() {
+  static const std::unique_ptr<GKeyFile, KeyFileDeleter> file = [] {
+    std::unique_ptr<GKeyFile, KeyFileDeleter> keyFile(g_key_file_new());
+    const std::string path = std::string(g_get_user_config_dir()) + "/orvane/platform.ini";
+    g_key_file_load_from_file(keyFile.get(), path.c_str(), G_KEY_FILE_NONE, nullptr);
+    return keyFile;
+  }();
+  return file.get();
+}
+
+}  // namespace
+
+std::optional<std::string> platformSetting(const std::string& group, const std::string& key) {
+  gchar* value = g_key_file_get_string(settingsFile(), group.c_str(), key.c_str(), nullptr);
+  if (value == nullptr) return std::nullopt;
+  std::string result(value);
+  g_free(value);
+  return result;
+}
+
+bool platformSettingBool(const std::string& group, const std::string& key, bool fallback) {
+  GError* error = nullptr;
+  const gboolean value = g_key_file_get_boolean(settingsFile(), group.c_str(), key.c_str(), &error);
+  if (error != nullptr) {
+    g_error_free(error);
+    return fallback;
+  }
+  return value != FALSE;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+/// The main thread's event loop. Everything the programs own is touched on the main thread;
+/// work from other threads reaches it through postToMain.
+using WallClock = std::chrono::system_clock;
+
+/// Runs the main loop until one event source has been handled or `limit` has passed.
+void runLoopRunOnce(WallClock::time_point limit);
+
+/// Runs the main loop until `limit` has passed.
+void runLoopRunUntil(WallClock::time_point limit);
+
+/// Queues `work` to run on the main thread during a later run of the loop. Callable from any
+/// thread; wakes the loop.
+void postToMain(std::function<void()> work);
