@@ -26,3 +26,6 @@ std::optional<Calendar> defaultCalendarIn(const std::string& root);
 /// Writes `event` as a new file in its calendar's folder and reads it back
 /// (calendar_writer_ical.cpp).
 std::variant<CalendarEvent, StoreError> writeCalendarEvent(const std::string& root, const NewEvent& event);
+
+/// A calendar folder's title: its `displayname` file, else the folder's name (calendar_folders.cpp).
+std::string calendarTitleOf(const std::string& folderPath);

@@ -19,3 +19,8 @@ int calendarRawState(const std::optional<std::string>& entry);
 /// The raw location state of an entry: authorized 3, denied 2, restricted 1, an integer as it
 /// is; missing or unrecognised 0 (not determined).
 int locationRawState(const std::optional<std::string>& entry);
+
+/// Sets (`value`) or removes (none) one entry, atomically (temporary file, fsync, rename) under
+/// an advisory lock, keeping every other entry. An error message on failure.
+std::optional<std::string> writePrivacyGrant(const std::string& bundleId, const std::string& service,
+                                             const std::optional<std::string>& value);
