@@ -3,3 +3,7 @@
 std::vector<CalendarEvent> readCalendarEvents(const std::string&, double, double) {
   return {};
 }
+
+std::vector<CalendarEvent> readCalendarFile(const std::string&, const std::string&, double, double) {
+  return {};
+}

@@ -29,3 +29,9 @@ std::variant<CalendarEvent, StoreError> writeCalendarEvent(const std::string& ro
 
 /// A calendar folder's title: its `displayname` file, else the folder's name (calendar_folders.cpp).
 std::string calendarTitleOf(const std::string& folderPath);
+
+/// The occurrences of the events of one .ics file that overlap [start, end), as
+/// readCalendarEvents gives them for a file in a calendar titled `calendarTitle`
+/// (calendar_reader_ical.cpp).
+std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle,
+                                            double start, double end);
