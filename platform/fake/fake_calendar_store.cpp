@@ -6,6 +6,12 @@ FakeCalendarStore::~FakeCalendarStore() {
 
 void FakeCalendarStore::requestFullAccess(AccessCompletion completion) {
   ++accessRequests;
+  if (statusChange) {
+    threads_.emplace_back([this, change = *statusChange] {
+      std::this_thread::sleep_for(change.delay);
+      status = change.status;
+    });
+  }
   if (!answer) return;
   // The completion runs on a thread of the store's own, as on the platform.
   threads_.emplace_back([this, answer = *answer, completion = std::move(completion)] {
@@ -25,6 +31,7 @@ std::vector<CalendarEvent> FakeCalendarStore::events(double start, double end) {
 std::variant<CalendarEvent, StoreError> FakeCalendarStore::saveEvent(const NewEvent& event) {
   if (saveError) return *saveError;
   saved.push_back(event);
+  if (readBack) return *readBack;
   CalendarEvent stored;
   stored.eventIdentifier = "fake-" + std::to_string(saved.size());
   stored.calendarItemIdentifier = *stored.eventIdentifier;

@@ -23,9 +23,17 @@ class FakeCalendarStore final : public CalendarStore {
 
   std::atomic<int> status{0};
   std::optional<Answer> answer;  // none: the completion is never called
+  /// A change of the permission state made outside the request (for instance in the settings)
+  /// while the request waits, whether or not an answer comes.
+  struct StatusChange {
+    std::chrono::milliseconds delay{0};
+    int status = 0;
+  };
+  std::optional<StatusChange> statusChange;
   std::vector<CalendarEvent> storedEvents;
   std::optional<Calendar> defaultCalendar;
   std::optional<StoreError> saveError;
+  std::optional<CalendarEvent> readBack;  // what a save reports; none: the event as given
 
   // Observations.
   int accessRequests = 0;

@@ -2,6 +2,7 @@
 // posted closures are all delivered inside the programs' own waiting slices.
 #include "platform/run_loop.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glib.h>
@@ -27,7 +28,9 @@ void runLoopRunOnce(WallClock::time_point limit) {
     return;
   }
   // A timer at the limit bounds the blocking iteration; its firing counts as the handled source.
-  GSource* timer = g_timeout_source_new(static_cast<guint>(std::ceil(left)));
+  // Rounded up, so the iteration never ends before the limit; clamped to what a timer can hold.
+  const double milliseconds = std::min(std::ceil(left), static_cast<double>(G_MAXUINT));
+  GSource* timer = g_timeout_source_new(static_cast<guint>(milliseconds));
   g_source_set_callback(timer, stopTimer, nullptr, nullptr);
   g_source_attach(timer, context);
   g_main_context_iteration(context, TRUE);

@@ -1,0 +1,248 @@
+#include "calendar-helper/access.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "calendar-helper/process.h"
+#include "platform/fake/fake_application.h"
+#include "platform/fake/fake_calendar_store.h"
+#include "platform/run_loop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Answer = FakeCalendarStore::Answer;
+using StatusChange = FakeCalendarStore::StatusChange;
+
+std::string describe(const AccessOutcome& result) {
+  struct Visitor {
+    std::string operator()(const outcome::Denied& o) const { return "denied(" + o.status + ")"; }
+    std::string operator()(const outcome::TimedOut& o) const { return "timedOut(" + o.status + ")"; }
+    std::string operator()(const outcome::NeedsSettings& o) const { return "needsSettings(" + o.status + ")"; }
+    std::string operator()(const outcome::Error& o) const { return "error(" + o.message + ")"; }
+    std::string operator()(const outcome::Authorized&) const { return "authorized"; }
+  };
+  return std::visit(Visitor{}, result);
+}
+
+Answer reply(bool granted, std::optional<int> statusAfter = {}, std::chrono::milliseconds delay = 0ms,
+             std::optional<StoreError> error = {}) {
+  Answer answer;
+  answer.granted = granted;
+  answer.statusAfter = statusAfter;
+  answer.delay = delay;
+  answer.error = std::move(error);
+  return answer;
+}
+
+StatusChange change(std::chrono::milliseconds delay, int status) {
+  StatusChange result;
+  result.delay = delay;
+  result.status = status;
+  return result;
+}
+
+double secondsSince(WallClock::time_point start) {
+  return std::chrono::duration<double>(WallClock::now() - start).count();
+}
+
+class AccessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { install(); }
+  // Destroying the fake store waits for its answering threads.
+  void TearDown() override { setProcessValues(nullptr, nullptr); }
+
+  void install() {
+    auto fakeStore = std::make_unique<FakeCalendarStore>();
+    auto fakeApplication = std::make_unique<FakeApplication>();
+    fake = fakeStore.get();
+    application = fakeApplication.get();
+    setProcessValues(std::move(fakeStore), std::move(fakeApplication));
+  }
+
+  FakeCalendarStore* fake = nullptr;
+  FakeApplication* application = nullptr;
+};
+
+const std::vector<std::string> kDialogCalls = {"setAccessoryActivationPolicy", "activateIgnoringOtherApps"};
+
+TEST_F(AccessTest, RequestOutcomes) {
+  struct Case {
+    const char* name;
+    int before;
+    std::optional<Answer> answer;
+    std::optional<StatusChange> change;
+    double timeout;
+    std::string expected;
+  };
+  const StoreError failure{"The operation couldn\u2019t be completed."};
+  const Case cases[] = {
+      {"held before", 3, reply(true), {}, 1, "authorized"},
+      {"denied before", 2, reply(true), {}, 1, "denied(denied)"},
+      {"restricted before", 1, reply(true), {}, 1, "denied(restricted)"},
+      {"granted", 0, reply(true, 3, 10ms), {}, 5, "authorized"},
+      {"granted, status not yet updated", 0, reply(true), {}, 5, "authorized"},
+      {"refused, status turns denied", 0, reply(false, 2, 10ms), {}, 5, "denied(denied)"},
+      {"refused, status unchanged", 0, reply(false), {}, 5, "denied(notDetermined)"},
+      {"refused, status turns restricted", 0, reply(false, 1), {}, 5, "denied(restricted)"},
+      {"refused from unknown", 9, reply(false), {}, 5, "denied(unknown)"},
+      {"refused, write-only after", 0, reply(false, 4), {}, 5, "needsSettings(writeOnly)"},
+      {"refused while write-only", 4, reply(false), {}, 5, "needsSettings(writeOnly)"},
+      {"granted, status turns authorized from write-only", 4, reply(true, 3), {}, 5, "authorized"},
+      {"error with a grant", 0, reply(true, 3, 0ms, failure), {}, 5, "error(" + failure.message + ")"},
+      {"error without a grant", 0, reply(false, {}, 0ms, failure), {}, 5, "error(" + failure.message + ")"},
+      {"no answer", 0, {}, {}, 0.2, "timedOut(notDetermined)"},
+      {"no answer while write-only", 4, {}, {}, 0.2, "needsSettings(writeOnly)"},
+      {"no answer, status turns write-only", 0, {}, change(20ms, 4), 0.2, "needsSettings(writeOnly)"},
+      {"no answer, status turns denied", 0, {}, change(20ms, 2), 0.2, "timedOut(denied)"},
+      {"no answer, granted in the settings meanwhile", 0, {}, change(20ms, 3), 0.2, "authorized"},
+      {"answer after the deadline", 0, reply(true, 3, 400ms), {}, 0.1, "timedOut(notDetermined)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    install();
+    fake->status = c.before;
+    fake->answer = c.answer;
+    fake->statusChange = c.change;
+    EXPECT_EQ(describe(requestAccess(c.timeout)), c.expected);
+    const bool dialogDue = c.before != 1 && c.before != 2 && c.before != 3;
+    EXPECT_EQ(fake->accessRequests, dialogDue ? 1 : 0);
+    EXPECT_EQ(application->calls, dialogDue ? kDialogCalls : std::vector<std::string>{});
+    if (c.answer && c.answer->delay < 100ms && dialogDue) {
+      ASSERT_TRUE(fake->completionThread.has_value());
+      EXPECT_NE(*fake->completionThread, std::this_thread::get_id());
+    }
+  }
+}
+
+TEST_F(AccessTest, AnswerEndsTheWaitWithinASlice) {
+  fake->answer = reply(true, 3, 100ms);
+  const auto start = WallClock::now();
+  EXPECT_EQ(describe(requestAccess(5)), "authorized");
+  // 0.1 s of readiness passes, the 0.1 s answer, at most one slice to notice it.
+  EXPECT_LT(secondsSince(start), 0.1 + 0.1 + kWaitSlice + 0.1);
+}
+
+TEST_F(AccessTest, WriteOnlyWaitIsCappedAtEightSeconds) {
+  fake->status = 4;
+  const auto start = WallClock::now();
+  EXPECT_EQ(describe(requestAccess(kRequestTimeout)), "needsSettings(writeOnly)");
+  const double took = secondsSince(start);
+  EXPECT_GE(took, kWriteOnlyCap);
+  EXPECT_LT(took, kWriteOnlyCap + 1);
+}
+
+TEST_F(AccessTest, WriteOnlyKeepsASmallerTimeout) {
+  fake->status = 4;
+  const auto start = WallClock::now();
+  EXPECT_EQ(describe(requestAccess(0.3)), "needsSettings(writeOnly)");
+  EXPECT_LT(secondsSince(start), 0.3 + 0.1 + kWaitSlice + 0.2);
+}
+
+TEST_F(AccessTest, LateCompletionWritesIntoLiveState) {
+  fake->answer = reply(true, {}, 150ms, StoreError{"late"});
+  EXPECT_EQ(describe(requestAccess(0.05)), "timedOut(notDetermined)");
+  // The answer arrives after the call has returned; running its closure must be harmless.
+  setProcessValues(nullptr, nullptr);  // waits for the answering thread
+  runLoopRunUntil(WallClock::now() + 50ms);
+}
+
+TEST_F(AccessTest, EnsureAccess) {
+  struct Case {
+    const char* name;
+    int before;
+    std::optional<Answer> answer;
+    std::optional<AccessError::Case> thrown;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"held", 3, {}, {}, ""},
+      {"granted now", 0, reply(true, 3), {}, ""},
+      {"refused", 0, reply(false, 2), AccessError::Case::unauthorized, "denied"},
+      {"restricted", 1, {}, AccessError::Case::unauthorized, "restricted"},
+      {"write-only", 4, reply(false), AccessError::Case::needsSettings, "writeOnly"},
+      {"store error", 0, reply(false, {}, 0ms, StoreError{"broken"}), AccessError::Case::failed, "broken"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    install();
+    fake->status = c.before;
+    fake->answer = c.answer;
+    try {
+      ensureAccess();
+      EXPECT_FALSE(c.thrown.has_value());
+    } catch (const AccessError& error) {
+      ASSERT_TRUE(c.thrown.has_value());
+      EXPECT_EQ(error.kind(), *c.thrown);
+      EXPECT_EQ(error.value(), c.value);
+    }
+    if (c.before == 3) {
+      EXPECT_EQ(fake->accessRequests, 0);
+      EXPECT_TRUE(application->calls.empty());
+    }
+  }
+}
+
+TEST_F(AccessTest, PayloadsOfOutcomesAndErrorsAgree) {
+  fake->status = 3;
+  EXPECT_EQ(requestPayload(outcome::Authorized{}).dump(), R"({"ok":true,"status":"authorized","authorized":true})");
+
+  fake->status = 0;
+  const Payload timeout = requestPayload(outcome::TimedOut{"notDetermined"});
+  EXPECT_EQ(timeout["reason"], "timeout");
+  EXPECT_EQ(timeout["status"], "notDetermined");
+  EXPECT_EQ(timeout["needsSettings"], true);
+  EXPECT_EQ(timeout["authorized"], false);
+  EXPECT_EQ(timeout.size(), 6u);
+
+  const std::pair<AccessOutcome, AccessError> pairs[] = {
+      {outcome::Denied{"denied"}, AccessError::unauthorized("denied")},
+      {outcome::NeedsSettings{"writeOnly"}, AccessError::needsSettings("writeOnly")},
+      {outcome::TimedOut{"notDetermined"}, AccessError::timedOut("notDetermined")},
+      {outcome::Error{"broken"}, AccessError::failed("broken")},
+  };
+  for (const auto& [result, error] : pairs) {
+    SCOPED_TRACE(describe(result));
+    EXPECT_EQ(requestPayload(result), errorPayload(error));
+    EXPECT_EQ(requestPayload(result)["ok"], false);
+  }
+  EXPECT_EQ(requestPayload(outcome::NeedsSettings{"writeOnly"})["reason"], "needsSettings");
+
+  // Any other error: its description, the status read now, and never "authorized".
+  fake->status = 3;
+  const Payload failed = errorPayload(std::runtime_error("The event could not be saved."));
+  EXPECT_EQ(failed.dump(),
+            R"({"ok":false,"reason":"error","error":"The event could not be saved.","status":"authorized","authorized":false})");
+}
+
+TEST_F(AccessTest, WaitUntil) {
+  bool ran = false;
+  postToMain([&ran] { ran = true; });
+  // A condition that holds on entry, or no time at all: no pass of the loop.
+  EXPECT_TRUE(waitUntil([] { return true; }, 5));
+  EXPECT_FALSE(waitUntil([] { return false; }, 0));
+  EXPECT_FALSE(waitUntil([] { return false; }, -1));
+  EXPECT_FALSE(ran);
+
+  // A closure posted from another thread is run inside the wait and ends it.
+  bool flag = false;
+  std::thread poster([&flag] {
+    std::this_thread::sleep_for(30ms);
+    postToMain([&flag] { flag = true; });
+  });
+  const auto start = WallClock::now();
+  EXPECT_TRUE(waitUntil([&flag] { return flag; }, 5));
+  EXPECT_LT(secondsSince(start), 1);
+  EXPECT_TRUE(ran);
+  poster.join();
+
+  // A condition that never holds: the deadline, plus at most one slice.
+  const auto waited = WallClock::now();
+  EXPECT_FALSE(waitUntil([] { return false; }, 0.2));
+  EXPECT_GE(secondsSince(waited), 0.2);
+  EXPECT_LT(secondsSince(waited), 0.2 + kWaitSlice + 0.1);
+}
+
+}  // namespace
