@@ -1,0 +1,111 @@
+#include "location-helper/commands.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "location-helper/output.h"
+#include "platform/fake/fake_geocoder.h"
+#include "platform/fake/fake_location_manager.h"
+#include "platform/run_loop.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+struct Fixture {
+  FakeLocationManager* manager;
+  FakeGeocoding geocoding{FakeGeocoding::Answer{std::vector<Placemark>{{"Oslo", {}, "Oslo", {}}}, std::nullopt}, {}};
+  std::unique_ptr<Locator> locator;
+
+  explicit Fixture(int status) {
+    auto fake = std::make_unique<FakeLocationManager>();
+    manager = fake.get();
+    manager->status = status;
+    locator = std::make_unique<Locator>(std::move(fake), geocoding.factory());
+  }
+};
+
+TEST(Commands, OnlyTheExactWordsRunSomething) {
+  const Payload unknown = {{"ok", false}, {"reason", "bad-args"}, {"error", "Unknown command"}};
+  for (const char* word : {"", "Status", "STATUS", "CURRENT", "Request", " status", "status ", "--help", "stat\u00fcs"}) {
+    SCOPED_TRACE(word);
+    Fixture f(3);
+    EXPECT_EQ(commandPayload(word, *f.locator), unknown);
+    EXPECT_EQ(f.manager->locationRequests + f.manager->authorizationRequests + f.manager->servicesQueries, 0);
+  }
+  Fixture f(2);
+  EXPECT_EQ(commandPayload("status", *f.locator),
+            (Payload{{"ok", true}, {"status", "denied"}, {"servicesEnabled", true}}));
+  EXPECT_EQ(f.manager->locationRequests + f.manager->authorizationRequests, 0);
+}
+
+TEST(Commands, CurrentAndRequestWaitForTheFixDeliveredOnTheMainLoop) {
+  for (const char* word : {"current", "request"}) {
+    SCOPED_TRACE(word);
+    Fixture f(3);
+    f.manager->onRequestLocation = [](FakeLocationManager& m) {
+      postToMain([&m] { m.sendLocations({{59.9133301, 10.7389701, 3000}}); });
+    };
+    EXPECT_EQ(commandPayload(word, *f.locator), (Payload{{"ok", true}, {"latitude", 59.9133301},
+                                                         {"longitude", 10.7389701}, {"accuracy", 3000.0},
+                                                         {"name", "Oslo"}}));
+  }
+}
+
+TEST(Commands, PromptThenFixThroughTheMainLoop) {
+  Fixture f(0);
+  f.manager->onRequestAuthorization = [](FakeLocationManager& m) {
+    postToMain([&m] {
+      m.status = 3;
+      m.sendAuthorizationChange();
+    });
+  };
+  f.manager->onRequestLocation = [](FakeLocationManager& m) {
+    postToMain([&m] { m.sendLocations({{1.5, -2.5, 10}}); });
+  };
+  const Payload payload = locationRequest(*f.locator, milliseconds(5000));
+  EXPECT_EQ(payload["ok"], true);
+  EXPECT_EQ(payload["name"], "Oslo");
+}
+
+TEST(Commands, RefusalEndsWithoutRunningTheLoop) {
+  Fixture f(2);
+  bool loopRan = false;
+  postToMain([&loopRan] { loopRan = true; });
+  EXPECT_EQ(locationRequest(*f.locator), (Payload{{"ok", false}, {"reason", "denied"}, {"status", "denied"}}));
+  EXPECT_FALSE(loopRan);
+  runLoopRunOnce(WallClock::now() + kSlice);  // leave nothing queued for later tests
+  EXPECT_TRUE(loopRan);
+}
+
+TEST(Commands, NoAnswerEndsByTheLimit) {
+  Fixture f(4);
+  const auto started = WallClock::now();
+  EXPECT_EQ(locationRequest(*f.locator, milliseconds(250)),
+            (Payload{{"ok", false}, {"reason", "timeout"}, {"status", "unknown"}, {"error", "no-location"}}));
+  EXPECT_GE(WallClock::now() - started, milliseconds(250));
+  EXPECT_EQ(f.manager->authorizationRequests, 1);
+}
+
+TEST(Output, OneLineOrTheEncodeErrorLine) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    Payload payload;
+    std::string line;
+  } cases[] = {
+      {{{"ok", true}, {"latitude", 0.1}, {"name", "Tromsø"}}, "{\"ok\":true,\"latitude\":0.1,\"name\":\"Tromsø\"}\n"},
+      {{{"ok", true}, {"latitude", 48.856614000000007}}, "{\"ok\":true,\"latitude\":48.85661400000001}\n"},
+      {{{"ok", true}, {"latitude", nan}}, kEncodeErrorLine},
+      {{{"ok", true}, {"longitude", -inf}}, kEncodeErrorLine},
+      {{{"ok", true}, {"name", "\xff\xfe"}}, kEncodeErrorLine},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(payloadLine(c.payload), c.line);
+  }
+}
+
+}  // namespace

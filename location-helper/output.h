@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "common/json_line.h"
+
+/// Printed instead of a payload that cannot be written as JSON.
+inline constexpr const char* kEncodeErrorLine = "{\"ok\":false,\"reason\":\"encode-error\"}\n";
+
+/// The payload as one line of compact JSON with its line feed, or the encode-error line.
+std::string payloadLine(const Payload& payload);
+
+/// Writes payloadLine(payload) on standard output.
+void emit(const Payload& payload);

@@ -1,0 +1,5 @@
+#pragma once
+
+/// Drops every diagnostic that the platform libraries would print (warnings, criticals, debug
+/// output), so that a helper's standard error stays empty. Call first thing in main.
+void silencePlatformDiagnostics();

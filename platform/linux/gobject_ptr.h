@@ -1,0 +1,29 @@
+#pragma once
+
+// Owning handles for the GLib values that the location back ends hold.
+
+#include <memory>
+
+#include <glib-object.h>
+
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+struct GVariantUnref {
+  void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+
+/// A new reference to `object`, owned.
+template <typename T>
+GObjectPtr<T> addRef(T* object) {
+  return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+/// One location fix. Degrees for the coordinates, metres for the accuracy, as delivered.
+struct Location {
+  double latitude = 0;
+  double longitude = 0;
+  double horizontalAccuracy = 0;
+};
+
+/// A failure of the location service; `message` is its human-readable description.
+struct LocationError {
+  std::string message;
+};
+
+/// Receives the location manager's callbacks, always on the main thread while the run loop runs.
+class LocationManagerDelegate {
+ public:
+  virtual ~LocationManagerDelegate() = default;
+  /// The authorization state may have changed; the delegate reads it from the manager.
+  virtual void locationManagerDidChangeAuthorization() = 0;
+  /// One or more fixes, the newest last; the list may be empty.
+  virtual void locationManagerDidUpdateLocations(const std::vector<Location>& locations) = 0;
+  virtual void locationManagerDidFailWithError(const LocationError& error) = 0;
+};
+
+/// The platform's location service and the location permission record of this application.
+/// Abstract so it can be replaced by a fake in tests.
+class LocationManager {
+ public:
+  virtual ~LocationManager() = default;
+
+  /// Callbacks go to `delegate` from now on. A newly set delegate also receives one
+  /// authorization callback with the current state soon after, on the main thread.
+  virtual void setDelegate(LocationManagerDelegate* delegate) = 0;
+
+  /// The accuracy that the application needs, in metres; the service may do better or worse.
+  virtual void setDesiredAccuracy(double metres) = 0;
+
+  /// The raw permission state, at once and without a prompt: 0 not determined, 1 restricted,
+  /// 2 denied, 3 authorized; other values can occur.
+  virtual int authorizationStatus() = 0;
+
+  /// Whether location services are on for the whole system, asked afresh on every call.
+  virtual bool locationServicesEnabled() = 0;
+
+  /// Shows the permission prompt when the state is not determined; the decision arrives later
+  /// through an authorization callback.
+  virtual void requestWhenInUseAuthorization() = 0;
+
+  /// Asks for one fix, answered later by one location callback or one failure callback.
+  virtual void requestLocation() = 0;
+};
+
+/// The back end's manager. Creating it starts nothing.
+std::unique_ptr<LocationManager> makeLocationManager();
