@@ -23,6 +23,10 @@ std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double st
 /// The calendar named by `[calendar] default`, when that folder exists (calendar_writer_ical.cpp).
 std::optional<Calendar> defaultCalendarIn(const std::string& root);
 
+/// The calendar folder `name` under `root`: a plain folder name (no "/", not starting with a dot)
+/// of an existing folder, else none (calendar_writer_ical.cpp).
+std::optional<Calendar> calendarFolderIn(const std::string& root, const std::string& name);
+
 /// Writes `event` as a new file in its calendar's folder and reads it back
 /// (calendar_writer_ical.cpp).
 std::variant<CalendarEvent, StoreError> writeCalendarEvent(const std::string& root, const NewEvent& event);

@@ -1,9 +1,276 @@
-#include "platform/linux/calendar_store_parts.h"
+// The write side of the iCalendar store: the default calendar folder, and a new event written
+// as its own `<UID>.ics` file, atomically and without ever replacing a file that is there.
+//
+// Times: a timed event's DTSTART and DTEND are UTC DATE-TIME values in whole seconds (the format
+// has no finer unit), each instant rounded to the nearest second, halves away from zero. An
+// all-day event gets DATE values in the user's time zone: DTSTART is the day that holds the
+// start instant; DTEND (exclusive) is the day after the one that holds the end instant, or that
+// day itself when the end falls exactly on its midnight after the start day, so [midnight,
+// next midnight) makes a one-day event and an event never lasts less than one day. Read back,
+// an all-day event starts at local midnight of its first day and ends at local midnight after
+// its last day.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-std::optional<Calendar> defaultCalendarIn(const std::string&) {
-  return std::nullopt;
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include <glib.h>
+#include <libical/ical.h>
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+#include "platform/linux/calendar_store_parts.h"
+#include "platform/settings.h"
+
+namespace {
+
+// The years a calendar file holds and the store reads back into instants.
+constexpr int kFirstYear = 1902;
+constexpr int kLastYear = 9999;
+constexpr int kUidAttempts = 8;
+
+struct IcalComponentDeleter {
+  void operator()(icalcomponent* component) const { icalcomponent_free(component); }
+};
+using IcalComponentPtr = std::unique_ptr<icalcomponent, IcalComponentDeleter>;
+
+struct GFreeDeleter {
+  void operator()(void* memory) const { g_free(memory); }
+};
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int value) : fd(value) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+  /// Closes now; false (errno set) when the close reports a failed write.
+  bool closeNow() {
+    const int value = fd;
+    fd = -1;
+    return close(value) == 0;
+  }
+};
+
+std::string newUid() {
+  const std::unique_ptr<gchar, GFreeDeleter> uuid(g_uuid_string_random());
+  return uuid.get();
 }
 
-std::variant<CalendarEvent, StoreError> writeCalendarEvent(const std::string&, const NewEvent&) {
-  return StoreError{"Saving events is not available yet."};
+std::string systemMessage(int error) { return g_strerror(error); }
+
+std::string isoInstant(double seconds) {
+  const double wholeMs = std::round(seconds * 1000);
+  const auto ms = static_cast<int64_t>(wholeMs);
+  const time_t wholeSeconds = static_cast<time_t>(std::floor(wholeMs / 1000));
+  std::tm utc{};
+  gmtime_r(&wholeSeconds, &utc);
+  char text[64];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  char millis[8];
+  std::snprintf(millis, sizeof millis, ".%03dZ", static_cast<int>(((ms % 1000) + 1000) % 1000));
+  return std::string(text) + millis;
+}
+
+bool yearFits(int year) { return year >= kFirstYear && year <= kLastYear; }
+
+std::optional<icaltimetype> utcDateTime(double seconds) {
+  const double whole = std::round(seconds);
+  // Cheap bound first, so the conversion below never sees an absurd value.
+  if (!std::isfinite(whole) || std::fabs(whole) > 1e12) return std::nullopt;
+  const icaltimetype time = icaltime_from_timet_with_zone(static_cast<time_t>(whole), 0,
+                                                          icaltimezone_get_utc_timezone());
+  if (!yearFits(time.year)) return std::nullopt;
+  return time;
+}
+
+// The calendar day that holds an instant, in the user's time zone, in the proleptic Gregorian
+// calendar that iCalendar uses; `atMidnight` when the instant is that day's first moment.
+struct LocalDay {
+  icaltimetype date;
+  bool atMidnight = false;
+};
+
+std::optional<LocalDay> localDayOf(double seconds) {
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::GregorianCalendar calendar(icu::TimeZone::createDefault(), status);
+  calendar.setGregorianChange(U_DATE_MIN, status);
+  const UDate instant = seconds * 1000;
+  calendar.setTime(instant, status);
+  LocalDay day;
+  day.date = icaltime_null_date();
+  day.date.year = calendar.get(UCAL_EXTENDED_YEAR, status);
+  day.date.month = calendar.get(UCAL_MONTH, status) + 1;
+  day.date.day = calendar.get(UCAL_DATE, status);
+  for (const auto field : {UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND, UCAL_MILLISECOND}) {
+    calendar.set(field, 0);
+  }
+  day.atMidnight = calendar.getTime(status) == instant;
+  if (U_FAILURE(status) || !yearFits(day.date.year)) return std::nullopt;
+  return day;
+}
+
+struct Span {
+  icaltimetype start;
+  icaltimetype end;
+};
+
+std::optional<Span> storedSpan(const NewEvent& event) {
+  if (!event.allDay) {
+    const auto start = utcDateTime(event.startDate);
+    const auto end = utcDateTime(event.endDate);
+    if (!start || !end) return std::nullopt;
+    return Span{*start, *end};
+  }
+  const auto first = localDayOf(event.startDate);
+  const auto last = localDayOf(event.endDate);
+  if (!first || !last) return std::nullopt;
+  icaltimetype end = last->date;
+  if (!(last->atMidnight && icaltime_compare_date_only(end, first->date) > 0)) {
+    icaltime_adjust(&end, 1, 0, 0, 0);
+  }
+  if (!yearFits(end.year)) return std::nullopt;
+  return Span{first->date, end};
+}
+
+// Calendar files hold no carriage return: a CR LF pair or a lone CR becomes a line feed, so a
+// line break is kept as one rather than lost.
+std::string withLineFeeds(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      result += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      result += '\n';
+    }
+  }
+  return result;
+}
+
+std::string calendarText(const NewEvent& event, const std::string& uid, const Span& span) {
+  IcalComponentPtr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+  icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+  icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Orvane//calendar-helper//EN"));
+  icalcomponent* vevent = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+  icalcomponent_add_component(calendar.get(), vevent);  // owned by the calendar from here
+  icalcomponent_add_property(vevent, icalproperty_new_uid(uid.c_str()));
+  icalcomponent_add_property(
+      vevent, icalproperty_new_dtstamp(icaltime_current_time_with_zone(icaltimezone_get_utc_timezone())));
+  icalcomponent_add_property(vevent, icalproperty_new_summary(withLineFeeds(event.title).c_str()));
+  icalcomponent_add_property(vevent, icalproperty_new_dtstart(span.start));
+  icalcomponent_add_property(vevent, icalproperty_new_dtend(span.end));
+  if (event.location) {
+    icalcomponent_add_property(vevent, icalproperty_new_location(withLineFeeds(*event.location).c_str()));
+  }
+  if (event.notes) {
+    icalcomponent_add_property(vevent, icalproperty_new_description(withLineFeeds(*event.notes).c_str()));
+  }
+  // libical escapes the text values and folds long lines on character boundaries.
+  return icalcomponent_as_ical_string(calendar.get());
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool syncFolder(const std::string& folder) {
+  Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return dir.fd >= 0 && fsync(dir.fd) == 0;
+}
+
+// Writes a hidden temporary file beside the target, syncs it, then links it in under the final
+// name: link(2) never replaces an existing file, and a reader sees either no file or all of it.
+// Returns 0, or the errno of the failure (EEXIST: the name is taken); a failure leaves nothing
+// behind.
+int placeNewFile(const std::string& folder, const std::string& name, const std::string& bytes) {
+  const std::string target = folder + "/" + name;
+  const std::string temporary = folder + "/." + name + ".tmp";
+  Fd file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (file.fd < 0) return errno;
+  const auto discard = [&temporary](int cause) {
+    unlink(temporary.c_str());
+    return cause;
+  };
+  if (!writeAll(file.fd, bytes) || fsync(file.fd) != 0 || !file.closeNow()) return discard(errno);
+  if (link(temporary.c_str(), target.c_str()) != 0) return discard(errno);
+  unlink(temporary.c_str());
+  if (!syncFolder(folder)) {
+    const int cause = errno;
+    unlink(target.c_str());
+    return cause;
+  }
+  return 0;
+}
+
+bool isPlainFolderName(const std::string& name) {
+  return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos;
+}
+
+}  // namespace
+
+std::optional<Calendar> calendarFolderIn(const std::string& root, const std::string& name) {
+  if (!isPlainFolderName(name)) return std::nullopt;
+  const std::string path = root + "/" + name;
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return Calendar{name, calendarTitleOf(path)};
+}
+
+std::optional<Calendar> defaultCalendarIn(const std::string& root) {
+  const auto name = platformSetting("calendar", "default");
+  if (!name) return std::nullopt;
+  return calendarFolderIn(root, *name);
+}
+
+std::variant<CalendarEvent, StoreError> writeCalendarEvent(const std::string& root, const NewEvent& event) {
+  if (!std::isfinite(event.startDate) || !std::isfinite(event.endDate)) {
+    return StoreError{"The event's start and end must be valid dates."};
+  }
+  const auto span = storedSpan(event);
+  if (!span) {
+    return StoreError{"The event's dates must lie between the years " + std::to_string(kFirstYear) +
+                      " and " + std::to_string(kLastYear) + "."};
+  }
+  if (event.endDate < event.startDate) {
+    return StoreError{"The event's end (" + isoInstant(event.endDate) + ") is before its start (" +
+                      isoInstant(event.startDate) + ")."};
+  }
+  if (!isPlainFolderName(event.calendar.identifier)) {
+    return StoreError{"The calendar \"" + event.calendar.identifier + "\" is not a calendar folder."};
+  }
+  const std::string folder = root + "/" + event.calendar.identifier;
+
+  for (int attempt = 0; attempt < kUidAttempts; ++attempt) {
+    const std::string uid = newUid();
+    const std::string path = folder + "/" + uid + ".ics";
+    const int error = placeNewFile(folder, uid + ".ics", calendarText(event, uid, *span));
+    if (error == EEXIST) continue;
+    if (error != 0) return StoreError{"Could not save the event in " + folder + ": " + systemMessage(error) + "."};
+    // Read back the one event of the new file; a window of two days around it covers any zone.
+    constexpr double kMargin = 2 * 86400;
+    for (auto& stored : readCalendarFile(path, event.calendar.title, event.startDate - kMargin,
+                                         event.endDate + kMargin)) {
+      if (stored.calendarItemIdentifier == uid) return std::move(stored);
+    }
+    unlink(path.c_str());
+    syncFolder(folder);
+    return StoreError{"The saved event could not be read back from " + path + ", so it was removed."};
+  }
+  return StoreError{"Could not find a free name for the event in " + folder + "."};
 }

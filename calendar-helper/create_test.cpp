@@ -1,0 +1,145 @@
+#include "calendar-helper/create.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "calendar-helper/access.h"
+#include "calendar-helper/process.h"
+#include "platform/fake/fake_application.h"
+#include "platform/fake/fake_calendar_store.h"
+
+namespace {
+
+constexpr int kFullAccess = 3;
+constexpr int kDenied = 2;
+
+FakeCalendarStore& installFakeStore(int status, std::optional<Calendar> defaultCalendar) {
+  auto fake = std::make_unique<FakeCalendarStore>();
+  fake->status = status;
+  fake->defaultCalendar = std::move(defaultCalendar);
+  FakeCalendarStore& ref = *fake;
+  setProcessValues(std::move(fake), std::make_unique<FakeApplication>());
+  return ref;
+}
+
+const Calendar kWork{"work", "Work"};
+
+TEST(CreateEvent, HandsTheStoreTheFieldsAsGiven) {
+  using Text = std::optional<std::string>;
+  struct Case {
+    std::string title;
+    double startMs, endMs;
+    Text location, notes;
+    bool allDay;
+    std::string savedTitle;
+    Text savedLocation, savedNotes;
+  };
+  const Case cases[] = {
+      {"Standup", 1714557600000, 1714559400000, "Room 4", "Bring notes", false, "Standup", "Room 4",
+       "Bring notes"},
+      {"", 0, 0, std::nullopt, std::nullopt, false, "Untitled", std::nullopt, std::nullopt},
+      {"   ", 1000.25, 2000.75, "", "", true, "   ", std::nullopt, std::nullopt},
+      {"a,b;c\\d\n\t\"\xF0\x9F\x98\x80", -86400000.5, 1e15, " ", "\n", false,
+       "a,b;c\\d\n\t\"\xF0\x9F\x98\x80", " ", "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.savedTitle);
+    FakeCalendarStore& fake = installFakeStore(kFullAccess, kWork);
+    createEvent(c.title, c.startMs, c.endMs, c.location, c.notes, c.allDay);
+    ASSERT_EQ(fake.saved.size(), 1u);
+    const NewEvent& saved = fake.saved[0];
+    EXPECT_EQ(saved.calendar.identifier, "work");
+    EXPECT_EQ(saved.title, c.savedTitle);
+    EXPECT_EQ(saved.startDate, c.startMs / 1000);  // the fraction is kept; the store rounds
+    EXPECT_EQ(saved.endDate, c.endMs / 1000);
+    EXPECT_EQ(saved.allDay, c.allDay);
+    EXPECT_EQ(saved.location, c.savedLocation);
+    EXPECT_EQ(saved.notes, c.savedNotes);
+  }
+}
+
+TEST(CreateEvent, PayloadComesFromTheEventAsReadBack) {
+  FakeCalendarStore& fake = installFakeStore(kFullAccess, kWork);
+  CalendarEvent stored;
+  stored.eventIdentifier = "event-id";
+  stored.calendarItemIdentifier = "item-id";
+  stored.title = "Stored title";
+  stored.startDate = 0.0625;  // 62.5 ms: halves go away from zero
+  stored.endDate = -0.0625;
+  stored.calendarTitle = "Stored calendar";
+  fake.readBack = stored;
+  EXPECT_EQ(createEvent("Given", 5000, 6000, std::nullopt, std::nullopt, false),
+            (Payload{{"ok", true}, {"uid", "event-id"}, {"title", "Stored title"}, {"start", 63},
+                     {"end", -63}, {"calendar", "Stored calendar"}}));
+
+  // Without an event identifier, title or calendar.
+  stored.eventIdentifier.reset();
+  stored.title.reset();
+  stored.calendarTitle.reset();
+  fake.readBack = stored;
+  EXPECT_EQ(createEvent("Given", 5000, 6000, std::nullopt, std::nullopt, false),
+            (Payload{{"ok", true}, {"uid", "item-id"}, {"title", ""}, {"start", 63}, {"end", -63},
+                     {"calendar", ""}}));
+}
+
+// Each failure throws the error that the error mapping turns into its payload, and saves nothing.
+TEST(CreateEvent, FailuresSaveNothing) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::string badStart =
+      "Invalid start: it must be a finite number of milliseconds since 1970-01-01 that fits a "
+      "64-bit integer.";
+  const std::string badEnd = "Invalid end" + badStart.substr(std::string("Invalid start").size());
+  struct Case {
+    const char* name;
+    int status;
+    std::optional<Calendar> calendar;
+    double startMs, endMs;
+    std::optional<StoreError> saveError;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"access denied", kDenied, kWork, 0, 1, std::nullopt, "Calendar access denied."},
+      {"no default calendar", kFullAccess, std::nullopt, 0, 1, std::nullopt, kNoDefaultCalendarMessage},
+      {"NaN start", kFullAccess, kWork, nan, 1, std::nullopt, badStart},
+      {"infinite end", kFullAccess, kWork, 0, inf, std::nullopt, badEnd},
+      {"-infinite start", kFullAccess, kWork, -inf, 0, std::nullopt, badStart},
+      {"start of 2^63 ms", kFullAccess, kWork, 9223372036854775808.0, 0, std::nullopt, badStart},
+      {"end below -2^63 ms", kFullAccess, kWork, 0, -9.3e18, std::nullopt, badEnd},
+      {"store refuses", kFullAccess, kWork, 2, 1, StoreError{"The end is before the start."},
+       "The end is before the start."},
+      {"store refuses silently", kFullAccess, kWork, 0, 1, StoreError{""},
+       "The calendar store could not save the event."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeCalendarStore& fake = installFakeStore(c.status, c.calendar);
+    fake.saveError = c.saveError;
+    try {
+      createEvent("Title", c.startMs, c.endMs, "Place", "Notes", false);
+      ADD_FAILURE() << "no error thrown";
+    } catch (const std::exception& error) {
+      const Payload payload = errorPayload(error);
+      EXPECT_EQ(payload["ok"], false);
+      EXPECT_EQ(payload["authorized"], false);
+      EXPECT_EQ(payload["status"], c.status == kDenied ? "denied" : "authorized");
+      EXPECT_EQ(payload["reason"], c.status == kDenied ? "denied" : "error");
+      EXPECT_EQ(payload["error"].get<std::string>().substr(0, c.message.size()), c.message);
+    }
+    EXPECT_TRUE(fake.saved.empty());
+    EXPECT_EQ(fake.accessRequests, 0);
+  }
+}
+
+TEST(CreateEvent, GateAsksFirstAndCreatesOnceGranted) {
+  FakeCalendarStore& fake = installFakeStore(0, kWork);
+  fake.answer = FakeCalendarStore::Answer{true, std::nullopt, std::chrono::milliseconds(20), kFullAccess};
+  const Payload payload = createEvent("After the prompt", 1000, 2000, std::nullopt, std::nullopt, false);
+  EXPECT_EQ(fake.accessRequests, 1);
+  EXPECT_EQ(payload["title"], "After the prompt");
+  EXPECT_EQ(fake.saved.size(), 1u);
+}
+
+}  // namespace
