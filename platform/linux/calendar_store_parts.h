@@ -12,8 +12,9 @@
 /// The calendar root: `[calendar] directory`, else ${XDG_DATA_HOME:-~/.local/share}/calendars.
 std::string calendarRootPath();
 
-/// Runs the permission prompt for `service` on a thread of its own and records the answer
-/// (permission_prompt.cpp).
+/// Runs the calendar permission prompt on a thread of its own, records an allow or a refusal,
+/// then calls the completion there; a dismissed or impossible prompt is "not granted" and is
+/// not recorded (calendar_access_prompt.cpp).
 void requestCalendarAccessWithPrompt(const std::string& bundleId, AccessCompletion completion);
 
 /// The events of every calendar folder under `root` that overlap [start, end)
