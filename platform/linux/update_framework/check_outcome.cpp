@@ -1,0 +1,55 @@
+#include "platform/linux/update_framework/check_outcome.h"
+
+#include <glib.h>
+
+#include "platform/linux/update_framework/glib_handles.h"
+#include "platform/linux/update_framework/overloaded.h"
+#include "platform/linux/update_framework/release_feed.h"
+#include "platform/linux/update_framework/url_policy.h"
+#include "platform/linux/update_framework/version_order.h"
+
+namespace {
+
+// Feed text shown to the user goes through the notification markup as text, never as markup.
+std::string escaped(const std::string& text) {
+  const GCharPtr escapedText(g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size())));
+  return escapedText.get();
+}
+
+}  // namespace
+
+CheckOutcome evaluateFeed(std::string_view feed, const std::string& currentVersion) {
+  auto parsed = parseReleaseFeed(feed);
+  if (auto* error = std::get_if<FeedError>(&parsed)) return CheckFailed{error->reason};
+  const auto newest = newestRelease(std::get<std::vector<Release>>(parsed));
+  if (!newest) return CheckFailed{"The update feed lists no release with a version."};
+  if (compareVersions(newest->version, currentVersion) <= 0) return UpToDate{};
+  UpdateAvailable update{newest->version, std::nullopt};
+  if (isOpenableDownloadPage(newest->link)) update.downloadPage = newest->link;
+  return update;
+}
+
+std::optional<Notice> noticeFor(const CheckOutcome& outcome, bool userInitiated,
+                                const UpdateSettings& settings) {
+  const std::string& app = settings.appName;
+  const std::string installed = "You have version " + escaped(settings.currentVersion) + ".";
+  return std::visit(
+      Overloaded{
+          [&](const UpdateAvailable& update) -> std::optional<Notice> {
+            const bool page = update.downloadPage.has_value();
+            return Notice{app + " " + update.version + " is available",
+                          installed + (page ? " Choose Download to open its download page." : ""),
+                          update.downloadPage};
+          },
+          [&](const UpToDate&) -> std::optional<Notice> {
+            if (!userInitiated) return std::nullopt;
+            return Notice{app + " is up to date", installed + " It is the newest version available.",
+                          std::nullopt};
+          },
+          [&](const CheckFailed& failure) -> std::optional<Notice> {
+            if (!userInitiated) return std::nullopt;
+            return Notice{app + " could not check for updates", escaped(failure.reason), std::nullopt};
+          },
+      },
+      outcome);
+}

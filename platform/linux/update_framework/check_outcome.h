@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/linux/update_framework/update_settings.h"
+
+struct UpdateAvailable {
+  std::string version;
+  std::optional<std::string> downloadPage;  // set only for an https page
+};
+struct UpToDate {};
+struct CheckFailed {
+  std::string reason;  // a sentence for the user
+};
+using CheckOutcome = std::variant<UpdateAvailable, UpToDate, CheckFailed>;
+
+/// What a fetched feed means for the installed version: the newest usable release, when it is
+/// newer than `currentVersion`, is the update.
+CheckOutcome evaluateFeed(std::string_view feed, const std::string& currentVersion);
+
+/// A desktop notification: plain summary, body in the notification markup (already escaped),
+/// and the page that its action opens.
+struct Notice {
+  std::string summary;
+  std::string body;
+  std::optional<std::string> actionPage;
+};
+
+/// What the user is told after a check: always after a check they asked for, and only about an
+/// available update after an automatic one.
+std::optional<Notice> noticeFor(const CheckOutcome& outcome, bool userInitiated,
+                                const UpdateSettings& settings);

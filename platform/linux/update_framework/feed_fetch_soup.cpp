@@ -1,0 +1,141 @@
+#include "platform/linux/update_framework/feed_fetch_soup.h"
+
+#include "platform/linux/update_framework/glib_handles.h"
+#include "platform/linux/update_framework/url_policy.h"
+
+namespace {
+
+constexpr int kMaxRedirects = 5;
+constexpr guint kDeadlineSeconds = 60;
+constexpr gsize kReadChunk = 64 * 1024;
+
+struct Fetch {
+  GObjectPtr<SoupSession> session;
+  GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+  GObjectPtr<SoupMessage> message;
+  GObjectPtr<GInputStream> stream;
+  std::string body;
+  int redirects = 0;
+  guint deadline = 0;
+  bool timedOut = false;
+  std::function<void(FetchResult)> done;
+};
+
+// Closing a body before its end drops the connection instead of reading the rest; the close
+// runs on its own and keeps the stream until it is done.
+void discard(GObjectPtr<GInputStream> stream) {
+  g_input_stream_close_async(stream.get(), G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
+}
+
+void finish(Fetch* fetch, FetchResult result) {
+  if (fetch->deadline != 0) g_source_remove(fetch->deadline);
+  if (fetch->stream) discard(std::move(fetch->stream));
+  const auto done = std::move(fetch->done);
+  delete fetch;
+  done(std::move(result));
+}
+
+CheckFailed failureFrom(const Fetch* fetch, const GError* error) {
+  if (fetch->timedOut) {
+    return {"The update server did not answer within " + std::to_string(kDeadlineSeconds) + " seconds."};
+  }
+  return {std::string("The update server cannot be reached: ") + error->message};
+}
+
+void onRead(GObject* source, GAsyncResult* result, gpointer data);
+
+void readMore(Fetch* fetch) {
+  OnDefaultContext onDefault;
+  g_input_stream_read_bytes_async(fetch->stream.get(), kReadChunk, G_PRIORITY_DEFAULT,
+                                  fetch->cancellable.get(), onRead, fetch);
+}
+
+void onRead(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* fetch = static_cast<Fetch*>(data);
+  GError* raw = nullptr;
+  GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw);
+  const GErrorPtr error(raw);
+  if (bytes == nullptr) return finish(fetch, failureFrom(fetch, error.get()));
+  gsize size = 0;
+  const auto* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  fetch->body.append(chunk != nullptr ? chunk : "", size);
+  g_bytes_unref(bytes);
+  if (fetch->body.size() > kMaxFeedBytes) {
+    return finish(fetch, CheckFailed{"The update feed is larger than the 1 MiB the updater reads."});
+  }
+  if (size == 0) return finish(fetch, std::move(fetch->body));
+  readMore(fetch);
+}
+
+void sendRequest(Fetch* fetch, const std::string& url);
+
+// Redirects are followed here rather than by libsoup, so that every hop passes the same rule
+// as the feed's own address before anything is sent there.
+void followRedirect(Fetch* fetch) {
+  const char* location =
+      soup_message_headers_get_one(soup_message_get_response_headers(fetch->message.get()), "Location");
+  if (location == nullptr) return finish(fetch, CheckFailed{"The update server redirected to nowhere."});
+  if (++fetch->redirects > kMaxRedirects) {
+    return finish(fetch, CheckFailed{"The update server redirected too many times."});
+  }
+  const UriPtr target(g_uri_parse_relative(soup_message_get_uri(fetch->message.get()), location,
+                                           static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
+  const GCharPtr targetText(target ? g_uri_to_string(target.get()) : nullptr);
+  if (!targetText || !isAllowedFeedUrl(targetText.get())) {
+    return finish(fetch, CheckFailed{"The update server redirected to an address that the updater does not use."});
+  }
+  sendRequest(fetch, targetText.get());
+}
+
+void onSent(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* fetch = static_cast<Fetch*>(data);
+  GError* raw = nullptr;
+  GObjectPtr<GInputStream> stream(soup_session_send_finish(SOUP_SESSION(source), result, &raw));
+  const GErrorPtr error(raw);
+  if (!stream) return finish(fetch, failureFrom(fetch, error.get()));
+  fetch->stream = std::move(stream);
+  const guint status = soup_message_get_status(fetch->message.get());
+  if (SOUP_STATUS_IS_REDIRECTION(status)) {
+    discard(std::move(fetch->stream));  // the redirect's own body is not wanted
+    return followRedirect(fetch);
+  }
+  if (status != SOUP_STATUS_OK) {
+    return finish(fetch, CheckFailed{"The update server answered " + std::to_string(status) + " " +
+                                     soup_status_get_phrase(status) + "."});
+  }
+  const goffset declared =
+      soup_message_headers_get_content_length(soup_message_get_response_headers(fetch->message.get()));
+  if (declared > static_cast<goffset>(kMaxFeedBytes)) {
+    return finish(fetch, CheckFailed{"The update feed is larger than the 1 MiB the updater reads."});
+  }
+  readMore(fetch);
+}
+
+void sendRequest(Fetch* fetch, const std::string& url) {
+  fetch->message.reset(soup_message_new("GET", url.c_str()));
+  if (!fetch->message) return finish(fetch, CheckFailed{"The update feed's address is not valid."});
+  soup_message_add_flags(fetch->message.get(), SOUP_MESSAGE_NO_REDIRECT);
+  soup_message_headers_replace(soup_message_get_request_headers(fetch->message.get()), "Accept",
+                               "application/rss+xml, application/xml;q=0.9, */*;q=0.5");
+  OnDefaultContext onDefault;
+  soup_session_send_async(fetch->session.get(), fetch->message.get(), G_PRIORITY_DEFAULT,
+                          fetch->cancellable.get(), onSent, fetch);
+}
+
+gboolean onDeadline(gpointer data) {
+  auto* fetch = static_cast<Fetch*>(data);
+  fetch->deadline = 0;
+  fetch->timedOut = true;
+  g_cancellable_cancel(fetch->cancellable.get());
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void fetchFeed(SoupSession* session, const std::string& url, std::function<void(FetchResult)> done) {
+  auto* fetch = new Fetch;
+  fetch->session.reset(SOUP_SESSION(g_object_ref(session)));
+  fetch->done = std::move(done);
+  fetch->deadline = g_timeout_add_seconds(kDeadlineSeconds, onDeadline, fetch);
+  sendRequest(fetch, url);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// Owning handles for the GLib objects the update framework holds.
+
+#include <memory>
+
+#include <gio/gio.h>
+
+struct GObjectDeleter {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
+
+struct GErrorDeleter {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+
+struct GFreeDeleter {
+  void operator()(gpointer memory) const { g_free(memory); }
+};
+using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+
+struct MarkupContextDeleter {
+  void operator()(GMarkupParseContext* context) const { g_markup_parse_context_free(context); }
+};
+
+struct KeyFileDeleter {
+  void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+
+struct UriDeleter {
+  void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using UriPtr = std::unique_ptr<GUri, UriDeleter>;
+
+/// Makes the default main context the thread's default while it lives. GIO completes an
+/// asynchronous operation on the context that was the thread's default when it began, so
+/// pinning it keeps every step on the host's main loop.
+class OnDefaultContext {
+ public:
+  OnDefaultContext() { g_main_context_push_thread_default(g_main_context_default()); }
+  ~OnDefaultContext() { g_main_context_pop_thread_default(g_main_context_default()); }
+  OnDefaultContext(const OnDefaultContext&) = delete;
+  OnDefaultContext& operator=(const OnDefaultContext&) = delete;
+};

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "platform/linux/update_framework/release_feed.h"
+
+namespace {
+
+std::vector<Release> releasesOf(const std::string& feed) {
+  auto parsed = parseReleaseFeed(feed);
+  if (auto* error = std::get_if<FeedError>(&parsed)) ADD_FAILURE() << error->reason;
+  auto* releases = std::get_if<std::vector<Release>>(&parsed);
+  return releases ? *releases : std::vector<Release>{};
+}
+
+TEST(ParseReleaseFeed, ReadsEachItemsVersionAndLink) {
+  const auto releases = releasesOf(R"(<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE rss>
+<rss version="2.0" xmlns:orvane="https://orvane.app/xmlns/update" xmlns:s="urn:other">
+  <channel>
+    <title>Orvane releases</title>
+    <link>https://orvane.app/</link>
+    <item><title>Orvane 1.2</title><orvane:version> 1.2 </orvane:version>
+      <link>https://orvane.app/download/1.2</link>
+      <description><![CDATA[<p>Fixes & more</p>]]></description></item>
+    <item><s:version>1.3&#46;1</s:version><link>https://orvane.app/d?v=1.3&amp;os=linux</link></item>
+    <item><enclosure url="https://orvane.app/x.tar" length="1" s:version="1.1"/></item>
+    <item><version>1.0</version><enclosure s:version="9.9"/></item>
+    <item><title>no version</title></item>
+  </channel>
+</rss>)");
+  ASSERT_EQ(releases.size(), 5u);
+  EXPECT_EQ(releases[0].version, "1.2");
+  EXPECT_EQ(releases[0].link, "https://orvane.app/download/1.2");
+  EXPECT_EQ(releases[1].version, "1.3.1");
+  EXPECT_EQ(releases[1].link, "https://orvane.app/d?v=1.3&os=linux");
+  EXPECT_EQ(releases[2].version, "1.1");
+  EXPECT_EQ(releases[2].link, "");
+  EXPECT_EQ(releases[3].version, "1.0");  // the element wins over the enclosure
+  EXPECT_EQ(releases[4].version, "");
+}
+
+TEST(ParseReleaseFeed, RefusesWhatIsNotAnRssFeed) {
+  struct Case {
+    const char* feed;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"", "not valid XML"},
+      {"{\"version\": \"2.0\"}", "not valid XML"},
+      {"<rss><channel><item>", "not valid XML"},
+      {"<rss><channel></channel></rss><rss/>", "not valid XML"},
+      {"<!DOCTYPE rss [<!ENTITY a \"aaaa\">]><rss><channel>&a;</channel></rss>", "not valid XML"},
+      {"<rss>\xff</rss>", "not valid XML"},
+      {"<html><body>Not found</body></html>", "not an RSS feed"},
+      {"<feed xmlns=\"http://www.w3.org/2005/Atom\"/>", "not an RSS feed"},
+      {"<rss version=\"2.0\"/>", "not an RSS feed"},
+  };
+  for (const auto& [feed, reason] : cases) {
+    SCOPED_TRACE(feed);
+    const auto parsed = parseReleaseFeed(feed);
+    ASSERT_TRUE(std::holds_alternative<FeedError>(parsed));
+    EXPECT_NE(std::get<FeedError>(parsed).reason.find(reason), std::string::npos)
+        << std::get<FeedError>(parsed).reason;
+  }
+}
+
+TEST(NewestRelease, PicksTheHighestUsableVersion) {
+  const std::vector<Release> releases = {
+      {"1.9", "a"}, {"latest", "b"}, {"1.10", "c"}, {"", "d"}, {"1.10.0", "e"}, {"1.10b3", "f"},
+      {std::string(80, '9'), "g"},
+  };
+  const auto newest = newestRelease(releases);
+  ASSERT_TRUE(newest);
+  EXPECT_EQ(newest->link, "c");
+  EXPECT_FALSE(newestRelease({{"latest", "x"}, {"", "y"}}));
+}
+
+}  // namespace

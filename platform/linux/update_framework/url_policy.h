@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+/// Whether the updater may fetch a feed from `url`: https to any host, or plain http to a
+/// loopback address only (127.0.0.0/8, ::1, localhost), where nothing travels over a network.
+bool isAllowedFeedUrl(const std::string& url);
+
+/// Whether `url` is a web address on this machine: its host is a loopback address.
+bool isLoopbackUrl(const std::string& url);
+
+/// Whether the updater may hand `url` to the user's browser as a download page: https only.
+bool isOpenableDownloadPage(const std::string& url);

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "platform/linux/update_framework/url_policy.h"
+
+namespace {
+
+TEST(UrlPolicy, FetchesOverHttpsOrFromThisMachineAndOpensHttpsOnly) {
+  struct Case {
+    const char* url;
+    bool feed;
+    bool page;
+  };
+  const Case cases[] = {
+      {"https://orvane.app/releases.xml", true, true},
+      {"HTTPS://orvane.app/download?v=2", true, true},
+      {"http://127.0.0.1:8000/feed.xml", true, false},
+      {"http://127.9.0.1/feed.xml", true, false},
+      {"http://[::1]:8000/feed.xml", true, false},
+      {"http://localhost/feed.xml", true, false},
+      {"http://orvane.app/releases.xml", false, false},
+      {"http://192.168.1.10/feed.xml", false, false},
+      {"http://127.0.0.1.example.com/feed.xml", false, false},
+      {"ftp://orvane.app/feed.xml", false, false},
+      {"file:///etc/passwd", false, false},
+      {"javascript:alert(1)", false, false},
+      {"https:///no-host", false, false},
+      {"https://orvane.app/a b", false, false},
+      {"https://orvane.app/\n", false, false},
+      {"/relative/path", false, false},
+      {"", false, false},
+  };
+  for (const auto& [url, feed, page] : cases) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(isAllowedFeedUrl(url), feed);
+    EXPECT_EQ(isOpenableDownloadPage(url), page);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// The host's two entry points: one updater controller per process, started on demand.
+#include "platform/software_updater.h"
+
+#define ORVANE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// The one process-wide controller. Set by the first start that obtains one and never released:
+// it lives until the process ends, so no destructor runs while the host's loop may still call
+// into it. The host calls from its main thread only, so there is no lock.
+StandardUpdaterController* updaterController = nullptr;
+
+}  // namespace
+
+ORVANE_EXPORT void OrvaneUpdaterStart() {
+  if (updaterController != nullptr) return;
+  // No usable settings yield no controller; a later call tries again.
+  updaterController = makeStandardUpdaterController(true, nullptr, nullptr).release();
+}
+
+ORVANE_EXPORT void OrvaneUpdaterCheckNow() {
+  if (updaterController == nullptr) OrvaneUpdaterStart();
+  if (updaterController != nullptr) updaterController->checkForUpdates(nullptr);
+}
