@@ -231,3 +231,22 @@ def test_privacy_tool_sets_shows_and_resets(env):
     (env.data / "orvane" / "privacy.ini").mkdir()
     r = tool("set", "calendar", "full")
     assert r.returncode == 1 and b"not a regular file" in r.stderr
+
+
+@pytest.mark.parametrize("display", ["DISPLAY", "WAYLAND_DISPLAY"])
+def test_default_prompt_is_a_zenity_question_on_a_display(env, display):
+    tools = env.root / "bin"
+    tools.mkdir()
+    zenity = tools / "zenity"
+    zenity.write_text('#!/bin/sh\nprintf "%s\\n" "$@" > "$(dirname "$0")/words"\nexit 0\n')
+    zenity.chmod(0o755)
+    path = {"PATH": f"{tools}:{env.vars['PATH']}", display: ":0"}
+    r = env.run("calendar-helper", "request", extra_env=path)
+    assert (payload(r), r.returncode) == (ACCESS, 0)
+    words = (tools / "words").read_text()
+    assert words.startswith("--question\n") and USAGE_TEXT in words
+
+    zenity.unlink()
+    (env.data / "orvane" / "privacy.ini").unlink()
+    r = env.run("calendar-helper", "request", extra_env={"PATH": str(tools), display: ":0"})
+    assert r.returncode == 1 and "zenity" in payload(r)["error"]
