@@ -25,6 +25,7 @@
 
 #include <glib.h>
 
+#include "platform/linux/unique_fd.h"
 #include "platform/settings.h"
 
 namespace {
@@ -33,18 +34,6 @@ namespace {
 constexpr int kSupervisorAllowed = 0;
 constexpr int kSupervisorRefused = 1;
 constexpr int kSupervisorDismissed = 2;
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int value = -1) : fd(value) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
-};
 
 struct GFreeDeleter {
   void operator()(gchar* text) const { g_free(text); }
@@ -172,11 +161,11 @@ PromptResult runPermissionPrompt(const std::string& service, const std::string& 
   argv.push_back(nullptr);
   std::string path = command->path;
 
-  Fd devNull(open("/dev/null", O_RDWR | O_CLOEXEC));
+  UniqueFd devNull(open("/dev/null", O_RDWR | O_CLOEXEC));
   int pipeEnds[2];
   if (devNull.fd < 0 || pipe2(pipeEnds, O_CLOEXEC) != 0) return failedToStart(command->program, errno);
-  Fd readEnd(pipeEnds[0]);
-  Fd writeEnd(pipeEnds[1]);
+  UniqueFd readEnd(pipeEnds[0]);
+  UniqueFd writeEnd(pipeEnds[1]);
 
   const pid_t helper = getpid();
   const pid_t supervisor = fork();

@@ -16,6 +16,9 @@
 
 #include <glib.h>
 
+#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/unique_fd.h"
+
 namespace {
 
 // A records file holds a few short lines per application; anything larger is not one of ours.
@@ -30,21 +33,6 @@ struct GFreeDeleter {
   void operator()(gchar* text) const { g_free(text); }
 };
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
-
-struct ErrorDeleter {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int value) : fd(value) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 // How long a writer waits for another one to finish before giving up.
 constexpr auto kLockPatience = std::chrono::seconds(5);
@@ -142,7 +130,7 @@ std::optional<std::string> loadRecords(GKeyFile* file, const std::string& path) 
   if (info.st_size > kMaxRecordsBytes) return "The privacy records " + path + " are too large";
   GError* raw = nullptr;
   if (!g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &raw)) {
-    ErrorPtr error(raw);
+    GErrorPtr error(raw);
     return "The privacy records " + path + " cannot be read (" + error->message +
            "); fix or remove the file";
   }
@@ -152,7 +140,7 @@ std::optional<std::string> loadRecords(GKeyFile* file, const std::string& path) 
 std::optional<std::string> replaceRecords(const std::string& folder, const std::string& path,
                                           const std::string& content) {
   std::string temporary = path + ".XXXXXX";
-  Fd fd(g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0600));
+  UniqueFd fd(g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0600));
   if (fd.fd < 0) return systemError("Cannot create", temporary, errno);
   const char* data = content.data();
   std::size_t left = content.size();
@@ -173,7 +161,7 @@ std::optional<std::string> replaceRecords(const std::string& folder, const std::
     return systemError("Cannot write", path, error);
   }
   // The rename itself is made durable by syncing the folder.
-  Fd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folderFd.fd >= 0) fsync(folderFd.fd);
   return std::nullopt;
 }
@@ -194,7 +182,7 @@ std::optional<std::string> writePrivacyGrant(const std::string& bundleId, const 
   // The lock lives in a file of its own: the records file is replaced by every write, so a lock
   // on it would be a lock on a file that is no longer there.
   const std::string lockPath = path + ".lock";
-  Fd lockFd(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  UniqueFd lockFd(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (lockFd.fd < 0) return systemError("Cannot open", lockPath, errno);
   if (auto error = lockRecords(lockFd.fd, lockPath)) return error;
 
