@@ -10,7 +10,8 @@
 #include <string>
 
 inline const std::string& testHome() {
-  static const std::string home = [] {
+  // Never destroyed: the clean-up at exit still needs it.
+  static const std::string& home = *new std::string([] {
     char pattern[] = "/tmp/orvane-test-XXXXXX";
     const std::string dir = mkdtemp(pattern);
     for (const char* name : {"data", "config", "cache"}) std::filesystem::create_directory(dir + "/" + name);
@@ -19,6 +20,6 @@ inline const std::string& testHome() {
     setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
     std::atexit([] { std::filesystem::remove_all(testHome()); });
     return dir;
-  }();
+  }());
   return home;
 }
