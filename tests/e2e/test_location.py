@@ -38,6 +38,8 @@ def nominatim():
 def place(env, bus, nominatim):
     """An environment where GeoClue2 is on the bus, the geocoder is local, and access granted."""
     env.vars["DBUS_SYSTEM_BUS_ADDRESS"] = bus.address
+    # Libraries that are asked to chatter must still leave stdout to the payload and stderr empty.
+    env.vars.update(G_MESSAGES_DEBUG="all", G_DBUS_DEBUG="all")
     env.settings(f"[location]\ngeocoder = {nominatim.base}\n")
     env.grant("location", "authorized")
     return env
