@@ -88,8 +88,8 @@ class FeedUpdaterController final : public StandardUpdaterController {
   // Automatic checks: the first one right away on the host's loop, then one per interval.
   void startUpdater() {
     const auto interval = updater_->settings.checkInterval.count();
-    g_info("Updater started for %s, automatic checks every %lld s (0: off)",
-           updater_->settings.feedUrl.c_str(), static_cast<long long>(interval));
+    const std::string schedule = interval > 0 ? "every " + std::to_string(interval) + " s" : "off";
+    g_info("Updater started for %s; automatic checks %s", updater_->settings.feedUrl.c_str(), schedule.c_str());
     if (interval > 0) updater_->timer = g_timeout_add_seconds(0, onAutomaticCheck, updater_.get());
   }
 
