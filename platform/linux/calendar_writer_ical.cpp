@@ -15,7 +15,7 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 
@@ -25,6 +25,8 @@
 #include <unicode/timezone.h>
 
 #include "platform/linux/calendar_store_parts.h"
+#include "platform/linux/calendar_text_ical.h"
+#include "platform/linux/unique_fd.h"
 #include "platform/settings.h"
 
 namespace {
@@ -43,21 +45,12 @@ struct GFreeDeleter {
   void operator()(void* memory) const { g_free(memory); }
 };
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int value) : fd(value) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) close(fd);
-  }
-  /// Closes now; false (errno set) when the close reports a failed write.
-  bool closeNow() {
-    const int value = fd;
-    fd = -1;
-    return close(value) == 0;
-  }
-};
+/// Closes now; false (errno set) when the close reports a failed write.
+bool closeChecked(UniqueFd& file) {
+  const int fd = file.fd;
+  file.fd = -1;
+  return close(fd) == 0;
+}
 
 std::string newUid() {
   const std::unique_ptr<gchar, GFreeDeleter> uuid(g_uuid_string_random());
@@ -165,15 +158,11 @@ std::string calendarText(const NewEvent& event, const std::string& uid, const Sp
   icalcomponent_add_property(vevent, icalproperty_new_uid(uid.c_str()));
   icalcomponent_add_property(
       vevent, icalproperty_new_dtstamp(icaltime_current_time_with_zone(icaltimezone_get_utc_timezone())));
-  icalcomponent_add_property(vevent, icalproperty_new_summary(withLineFeeds(event.title).c_str()));
   icalcomponent_add_property(vevent, icalproperty_new_dtstart(span.start));
   icalcomponent_add_property(vevent, icalproperty_new_dtend(span.end));
-  if (event.location) {
-    icalcomponent_add_property(vevent, icalproperty_new_location(withLineFeeds(*event.location).c_str()));
-  }
-  if (event.notes) {
-    icalcomponent_add_property(vevent, icalproperty_new_description(withLineFeeds(*event.notes).c_str()));
-  }
+  addTextProperty(vevent, ICAL_SUMMARY_PROPERTY, withLineFeeds(event.title));
+  if (event.location) addTextProperty(vevent, ICAL_LOCATION_PROPERTY, withLineFeeds(*event.location));
+  if (event.notes) addTextProperty(vevent, ICAL_DESCRIPTION_PROPERTY, withLineFeeds(*event.notes));
   // libical escapes the text values and folds long lines on character boundaries.
   return icalcomponent_as_ical_string(calendar.get());
 }
@@ -190,7 +179,7 @@ bool writeAll(int fd, const std::string& bytes) {
 }
 
 bool syncFolder(const std::string& folder) {
-  Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return dir.fd >= 0 && fsync(dir.fd) == 0;
 }
 
@@ -201,13 +190,13 @@ bool syncFolder(const std::string& folder) {
 int placeNewFile(const std::string& folder, const std::string& name, const std::string& bytes) {
   const std::string target = folder + "/" + name;
   const std::string temporary = folder + "/." + name + ".tmp";
-  Fd file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  UniqueFd file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (file.fd < 0) return errno;
   const auto discard = [&temporary](int cause) {
     unlink(temporary.c_str());
     return cause;
   };
-  if (!writeAll(file.fd, bytes) || fsync(file.fd) != 0 || !file.closeNow()) return discard(errno);
+  if (!writeAll(file.fd, bytes) || fsync(file.fd) != 0 || !closeChecked(file)) return discard(errno);
   if (link(temporary.c_str(), target.c_str()) != 0) return discard(errno);
   unlink(temporary.c_str());
   if (!syncFolder(folder)) {
@@ -248,8 +237,9 @@ std::variant<CalendarEvent, StoreError> writeCalendarEvent(const std::string& ro
                       " and " + std::to_string(kLastYear) + "."};
   }
   if (event.endDate < event.startDate) {
-    return StoreError{"The event's end (" + isoInstant(event.endDate) + ") is before its start (" +
-                      isoInstant(event.startDate) + ")."};
+    const std::string end = isoInstant(event.endDate), start = isoInstant(event.startDate);
+    if (end == start) return StoreError{"The event's end is before its start."};
+    return StoreError{"The event's end (" + end + ") is before its start (" + start + ")."};
   }
   if (!isPlainFolderName(event.calendar.identifier)) {
     return StoreError{"The calendar \"" + event.calendar.identifier + "\" is not a calendar folder."};
