@@ -1,16 +1,120 @@
 #include "calendar-helper/agenda.h"
 
-#include "calendar-helper/access.h"
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <unordered_map>
 
-std::vector<Payload> fetchEvents(int64_t, int64_t) {
+#include <unicode/calendar.h>
+
+#include "calendar-helper/access.h"
+#include "calendar-helper/process.h"
+#include "common/epoch_ms.h"
+#include "common/text.h"
+
+namespace {
+
+constexpr std::size_t kDescriptionCharacters = 400;
+
+double secondsNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+/// `now` moved by `amount` of `field` in the user's calendar, or `now` when the calendar cannot
+/// get there. ICU takes 32-bit amounts, so larger ones go in steps; leaving the calendar's range
+/// fails on the way.
+double movedInCalendar(double now, UCalendarDateFields field, int64_t amount) {
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
+  if (U_FAILURE(status)) return now;
+  calendar->setTime(now * 1000.0, status);
+  constexpr int64_t kStep = std::numeric_limits<int32_t>::max();
+  while (amount != 0 && U_SUCCESS(status)) {
+    const int64_t step = std::clamp(amount, -kStep, kStep);
+    calendar->add(field, static_cast<int32_t>(step), status);
+    amount -= step;
+  }
+  const UDate moved = calendar->getTime(status);
+  if (U_FAILURE(status) || !std::isfinite(moved)) return now;
+  return moved / 1000.0;
+}
+
+}  // namespace
+
+AgendaWindow agendaWindow(double now, int64_t daysAhead, int64_t lookbackHours) {
+  AgendaWindow window;
+  // The most negative value has no negation in 64 bits: a bound that cannot be computed.
+  window.start = lookbackHours == std::numeric_limits<int64_t>::min()
+                     ? now
+                     : movedInCalendar(now, UCAL_HOUR, -lookbackHours);
+  window.end = movedInCalendar(now, UCAL_DATE, daysAhead);
+  return window;
+}
+
+std::string dedupKey(const CalendarEvent& event) {
+  const std::string title =
+      normalizedNFC(collapseWhitespace(lowercased(trimWhitespaceAndNewlines(event.title.value_or("")))));
+  return title + "|" + std::to_string(epochMs(event.startDate)) + "|" + std::to_string(epochMs(event.endDate));
+}
+
+int detailScore(const CalendarEvent& event) {
+  const bool hasLocation = event.location && !event.location->empty();
+  const bool hasNotes = event.notes && !event.notes->empty();
+  return (hasLocation ? 2 : 0) + (hasNotes ? 1 : 0);
+}
+
+Payload eventRecord(const CalendarEvent& event) {
+  Payload record;
+  record["uid"] = event.eventIdentifier.value_or(event.calendarItemIdentifier);
+  record["title"] = event.title.value_or("Untitled");
+  record["start"] = epochMs(event.startDate);
+  record["end"] = epochMs(event.endDate);
+  record["allDay"] = event.isAllDay;
+  record["calendar"] = event.calendarTitle.value_or("");
+  if (event.location && !event.location->empty()) record["location"] = *event.location;
+  if (event.notes && !event.notes->empty()) {
+    record["description"] = prefixCharacters(*event.notes, kDescriptionCharacters);
+  }
+  return record;
+}
+
+std::vector<CalendarEvent> collapsedAgenda(std::vector<CalendarEvent> events) {
+  std::stable_sort(events.begin(), events.end(),
+                   [](const CalendarEvent& a, const CalendarEvent& b) { return a.startDate < b.startDate; });
+  // Each key maps to the position of its group; the group's survivor sits there.
+  std::unordered_map<std::string, std::size_t> groups;
+  std::vector<std::size_t> survivors;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const auto [group, added] = groups.try_emplace(dedupKey(events[i]), survivors.size());
+    if (added) {
+      survivors.push_back(i);
+    } else if (detailScore(events[survivors[group->second]]) < detailScore(events[i])) {
+      survivors[group->second] = i;
+    }
+  }
+  std::vector<CalendarEvent> agenda;
+  agenda.reserve(survivors.size());
+  for (const std::size_t i : survivors) agenda.push_back(std::move(events[i]));
+  return agenda;
+}
+
+std::vector<Payload> fetchEvents(int64_t daysAhead, int64_t lookbackHours) {
   ensureAccess();
-  return {};
+  const AgendaWindow window = agendaWindow(secondsNow(), daysAhead, lookbackHours);
+  std::vector<Payload> records;
+  for (const CalendarEvent& event : collapsedAgenda(store().events(window.start, window.end))) {
+    records.push_back(eventRecord(event));
+  }
+  return records;
 }
 
 Payload listingPayload(std::vector<Payload> records) {
   Payload payload;
   payload["ok"] = true;
   payload["source"] = "eventkit";
+  payload["updatedAt"] = epochMs(secondsNow());
   payload["eventCount"] = records.size();
   payload["events"] = std::move(records);
   return payload;

@@ -14,3 +14,26 @@ std::vector<Payload> fetchEvents(int64_t daysAhead, int64_t lookbackHours);
 
 /// The listing payload around the records; `updatedAt` is read now.
 Payload listingPayload(std::vector<Payload> records);
+
+struct AgendaWindow {
+  double start = 0;  // seconds since the epoch
+  double end = 0;
+};
+
+/// The window around `now` in the user's calendar and time zone: hours are absolute, days are
+/// calendar days (23 or 25 hours across a change of clocks). A bound the calendar cannot compute
+/// is `now`.
+AgendaWindow agendaWindow(double now, int64_t daysAhead, int64_t lookbackHours);
+
+/// The events sorted stably by start, each group of duplicates collapsed into the first of its
+/// most detailed members, at the position of the group's first member.
+std::vector<CalendarEvent> collapsedAgenda(std::vector<CalendarEvent> events);
+
+/// Normalised title (trimmed, lowercased, white space collapsed, NFC) "|" start ms "|" end ms.
+std::string dedupKey(const CalendarEvent& event);
+
+/// 2 for a non-empty location, plus 1 for non-empty notes.
+int detailScore(const CalendarEvent& event);
+
+/// The event's record in the listing.
+Payload eventRecord(const CalendarEvent& event);

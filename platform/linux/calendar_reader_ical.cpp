@@ -13,6 +13,7 @@
 #include "common/command_line.h"
 #include "platform/linux/calendar_series_ical.h"
 #include "platform/linux/calendar_store_parts.h"
+#include "platform/linux/calendar_text_ical.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ void readCalendarObject(icalcomponent* calendar, const std::string& fallbackUid,
   std::vector<std::pair<std::string, Series>> series;
   std::unordered_map<std::string, std::size_t> byUid;
   for (icalcomponent* vevent : vevents) {
+    restoreExactTexts(vevent);
     const char* uidText = icalcomponent_get_uid(vevent);
     std::string uid = uidText && *uidText ? std::string(uidText) : fallbackUid;
     if (!isASCII(uid)) uid = decodeUTF8Lossy(uid);
