@@ -23,21 +23,23 @@ double secondsNow() {
 }
 
 /// `now` moved by `amount` of `field` in the user's calendar, or `now` when the calendar cannot
-/// get there. ICU takes 32-bit amounts, so larger ones go in steps; leaving the calendar's range
-/// fails on the way.
+/// get there. ICU takes 32-bit amounts, so larger ones go in steps; past the ends of its range
+/// (about 5.8 million years each way) ICU pins the result at the end, which counts as failure.
 double movedInCalendar(double now, UCalendarDateFields field, int64_t amount) {
+  constexpr double kCalendarLimitMs = 1.8e17;
   UErrorCode status = U_ZERO_ERROR;
   const std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
   if (U_FAILURE(status)) return now;
   calendar->setTime(now * 1000.0, status);
   constexpr int64_t kStep = std::numeric_limits<int32_t>::max();
-  while (amount != 0 && U_SUCCESS(status)) {
+  UDate moved = now * 1000.0;
+  while (amount != 0) {
     const int64_t step = std::clamp(amount, -kStep, kStep);
     calendar->add(field, static_cast<int32_t>(step), status);
+    moved = calendar->getTime(status);
+    if (U_FAILURE(status) || !std::isfinite(moved) || std::abs(moved) >= kCalendarLimitMs) return now;
     amount -= step;
   }
-  const UDate moved = calendar->getTime(status);
-  if (U_FAILURE(status) || !std::isfinite(moved)) return now;
   return moved / 1000.0;
 }
 

@@ -1,0 +1,248 @@
+#include "calendar-helper/agenda.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+
+#include <unicode/timezone.h>
+
+#include "calendar-helper/access.h"
+#include "calendar-helper/process.h"
+#include "platform/fake/fake_application.h"
+#include "platform/fake/fake_calendar_store.h"
+
+namespace {
+
+CalendarEvent event(std::optional<std::string> title, double start, double end, std::string uid = "u") {
+  CalendarEvent e;
+  e.eventIdentifier = uid;
+  e.calendarItemIdentifier = "item-" + uid;
+  e.title = std::move(title);
+  e.startDate = start;
+  e.endDate = end;
+  e.calendarTitle = "Work";
+  return e;
+}
+
+CalendarEvent withDetails(CalendarEvent e, std::optional<std::string> location, std::optional<std::string> notes) {
+  e.location = std::move(location);
+  e.notes = std::move(notes);
+  return e;
+}
+
+std::vector<std::string> uidsOf(const std::vector<CalendarEvent>& events) {
+  std::vector<std::string> uids;
+  for (const auto& e : events) uids.push_back(e.eventIdentifier.value_or("-"));
+  return uids;
+}
+
+TEST(AgendaTest, SortsStablyByStart) {
+  const auto agenda = collapsedAgenda({event("c", 30, 40, "c"), event("a1", 10, 20, "a1"), event("b", 20, 25, "b"),
+                                       event("a2", 10, 11, "a2"), event("a0", 10, 30, "a0")});
+  EXPECT_EQ(uidsOf(agenda), (std::vector<std::string>{"a1", "a2", "a0", "b", "c"}));
+}
+
+TEST(AgendaTest, DuplicatesByNormalisedTitleAndMilliseconds) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> first, second;
+    double secondStart, secondEnd;
+    bool merged;
+  };
+  const Case cases[] = {
+      {"letter case", "Stand-up", "STAND-UP", 100, 200, true},
+      {"ends trimmed, newlines too", "Stand-up", " \n\tStand-up\u00a0\u2028", 100, 200, true},
+      {"inner white space collapsed", "Team stand-up", "Team \t\n stand-up", 100, 200, true},
+      {"composed and decomposed accent", "Caf\u00e9", "Cafe\u0301", 100, 200, true},
+      {"accent case and composition", "\u00c9t\u00e9", "e\u0301te\u0301", 100, 200, true},
+      {"same instant to the millisecond", "A", "A", 100.0004, 200.0004, true},
+      {"different title", "Stand-up", "Standup", 100, 200, false},
+      {"start one millisecond later", "A", "A", 100.001, 200, false},
+      {"end one millisecond later", "A", "A", 100, 200.001, false},
+      {"no title and an empty one", std::nullopt, "", 100, 200, true},
+      {"no title and white space", std::nullopt, " \n ", 100, 200, true},
+      {"no title and Untitled", std::nullopt, "Untitled", 100, 200, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto agenda = collapsedAgenda({event(c.first, 100, 200, "1"), event(c.second, c.secondStart, c.secondEnd, "2")});
+    EXPECT_EQ(agenda.size(), c.merged ? 1u : 2u);
+  }
+}
+
+TEST(AgendaTest, MostDetailedDuplicateSurvivesAtTheFirstPosition) {
+  struct Case {
+    const char* name;
+    std::vector<CalendarEvent> events;
+    std::vector<std::string> expected;
+  };
+  const auto plain = [](const char* uid, double start = 100) { return event("Review", start, start + 60, uid); };
+  const Case cases[] = {
+      {"later one has a location",
+       {plain("first"), event("Other", 120, 130, "other"), withDetails(plain("second"), "Room 1", {})},
+       {"second", "other"}},
+      {"equal scores keep the first", {withDetails(plain("first"), {}, "n"), withDetails(plain("second"), {}, "m")},
+       {"first"}},
+      {"scores 1, 2, 2: the second", {withDetails(plain("a"), {}, "n"), withDetails(plain("b"), "L", {}), withDetails(plain("c"), "L", {})},
+       {"b"}},
+      {"location and notes beat location", {withDetails(plain("a"), "L", {}), withDetails(plain("b"), "L", "n")}, {"b"}},
+      {"an empty location does not count", {plain("a"), withDetails(plain("b"), "", "")}, {"a"}},
+      {"spaces count as a location", {withDetails(plain("a"), {}, "n"), withDetails(plain("b"), "   ", {})}, {"b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(uidsOf(collapsedAgenda(c.events)), c.expected);
+  }
+}
+
+TEST(AgendaTest, DetailScores) {
+  EXPECT_EQ(detailScore(withDetails(event("t", 0, 0), {}, {})), 0);
+  EXPECT_EQ(detailScore(withDetails(event("t", 0, 0), "", "")), 0);
+  EXPECT_EQ(detailScore(withDetails(event("t", 0, 0), {}, " ")), 1);
+  EXPECT_EQ(detailScore(withDetails(event("t", 0, 0), " ", {})), 2);
+  EXPECT_EQ(detailScore(withDetails(event("t", 0, 0), "L", "N")), 3);
+}
+
+TEST(AgendaTest, KeyIsNormalisedTitleAndMilliseconds) {
+  EXPECT_EQ(dedupKey(event("  Caf\u00c9   Time\n", -0.0005, 1e9)), "caf\u00e9 time|-1|1000000000000");
+  EXPECT_EQ(dedupKey(event(std::nullopt, 0.0004, 0.0005)), "|0|1");
+}
+
+TEST(AgendaTest, RecordFields) {
+  CalendarEvent full = withDetails(event("  Exact Title ", -86400.0005, 0.0005, "uid-1"), "   ", "Notes");
+  full.isAllDay = true;
+  EXPECT_EQ(eventRecord(full).dump(),
+            R"({"uid":"uid-1","title":"  Exact Title ","start":-86400001,"end":1,"allDay":true,)"
+            R"("calendar":"Work","location":"   ","description":"Notes"})");
+
+  CalendarEvent bare = event(std::nullopt, 1.5, 2.25);
+  bare.eventIdentifier.reset();
+  bare.calendarTitle.reset();
+  bare.location = "";
+  bare.notes = "";
+  EXPECT_EQ(eventRecord(bare).dump(),
+            R"({"uid":"item-u","title":"Untitled","start":1500,"end":2250,"allDay":false,"calendar":""})");
+
+  CalendarEvent emptyIds = event("", 0, 0);
+  emptyIds.eventIdentifier = "";
+  EXPECT_EQ(eventRecord(emptyIds)["uid"], "");
+  EXPECT_EQ(eventRecord(emptyIds)["title"], "");
+}
+
+TEST(AgendaTest, DescriptionKeepsFourHundredCharacters) {
+  const std::string thumb = "\U0001F44D\U0001F3FD";  // one character of two code points
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  const std::string accented = "e\u0301\u0323";
+  struct Case {
+    const char* name;
+    std::string notes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"400 kept whole", std::string(399, 'a') + thumb, std::string(399, 'a') + thumb},
+      {"401 cut after a modified emoji", std::string(399, 'a') + thumb + "b", std::string(399, 'a') + thumb},
+      {"a modified emoji is never split", std::string(400, 'a') + thumb, std::string(400, 'a')},
+      {"joined emoji count once", std::string(398, 'a') + family + family + "z", std::string(398, 'a') + family + family},
+      {"combining marks count once", std::string(399, 'a') + accented + accented, std::string(399, 'a') + accented},
+      {"CRLF is one character", std::string(399, 'a') + "\r\nb", std::string(399, 'a') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(eventRecord(withDetails(event("t", 0, 0), {}, c.notes))["description"], c.expected);
+  }
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override { icu::TimeZone::adoptDefault(saved_.release()); }
+  static void useZone(const char* id) {
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+  }
+
+ private:
+  std::unique_ptr<icu::TimeZone> saved_{icu::TimeZone::createDefault()};
+};
+
+TEST_F(WindowTest, HoursAreAbsoluteAndDaysAreCalendarDays) {
+  struct Case {
+    const char* zone;
+    double now;  // noon the day before a change of clocks
+    int64_t days, hours;
+    double start, end;
+  };
+  const Case cases[] = {
+      {"Europe/Berlin", 1774695600, 1, 24, 1774695600 - 86400, 1774695600 + 23 * 3600},
+      {"Europe/Berlin", 1774695600 + 86400 - 3600, 0, 24, 1774695600 - 3600, 1774695600 + 23 * 3600},
+      {"Europe/Berlin", 1792836000, 1, 12, 1792836000 - 12 * 3600, 1792836000 + 25 * 3600},
+      {"America/New_York", 1772902800, 2, 0, 1772902800, 1772902800 + 47 * 3600},
+      {"America/New_York", 1793462400, 1, -5, 1793462400 + 5 * 3600, 1793462400 + 25 * 3600},
+      {"America/New_York", 1793462400, -2, 1, 1793462400 - 3600, 1793462400 - 2 * 86400},
+      {"UTC", 1000, 21, 12, 1000 - 12 * 3600, 1000 + 21 * 86400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.days) + "/" + std::to_string(c.hours));
+    useZone(c.zone);
+    const AgendaWindow window = agendaWindow(c.now, c.days, c.hours);
+    EXPECT_EQ(window.start, c.start);
+    EXPECT_EQ(window.end, c.end);
+  }
+}
+
+TEST_F(WindowTest, BoundsOutOfTheCalendarsReachAreNow) {
+  useZone("Europe/Berlin");
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  const double now = 1774695600.25;
+  for (const auto& [days, hours] : {std::pair{kMax, kMin}, std::pair{kMin, kMax}, std::pair{int64_t{4'000'000'000}, int64_t{-900'000'000'000}}}) {
+    SCOPED_TRACE(std::to_string(days) + " " + std::to_string(hours));
+    const AgendaWindow window = agendaWindow(now, days, hours);
+    EXPECT_EQ(window.start, now);
+    EXPECT_EQ(window.end, now);
+  }
+  // Far but reachable: an amount beyond 32 bits still moves the bound.
+  EXPECT_EQ(agendaWindow(now, 0, int64_t{3'000'000'000}).start, now - 3'000'000'000.0 * 3600);
+}
+
+class FetchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto owned = std::make_unique<FakeCalendarStore>();
+    fake = owned.get();
+    setProcessValues(std::move(owned), std::make_unique<FakeApplication>());
+  }
+  void TearDown() override { setProcessValues(nullptr, nullptr); }
+  FakeCalendarStore* fake = nullptr;
+};
+
+TEST_F(FetchTest, RefusedGateLeavesTheStoreAlone) {
+  fake->status = 2;
+  fake->storedEvents = {event("A", 1, 2)};
+  EXPECT_THROW(fetchEvents(21, 12), AccessError);
+  EXPECT_EQ(fake->eventQueries, 0);
+}
+
+TEST_F(FetchTest, ListsTheStoresEventsForTheWindowAroundNow) {
+  fake->status = 3;
+  fake->storedEvents = {event("Later", 200, 300, "later"), withDetails(event("team ", 100, 150, "copy"), {}, {}),
+                        withDetails(event("Team", 100, 150, "team"), "Room", {})};
+  const double before = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::vector<Payload> records = fetchEvents(0, 0);
+  const double after = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_EQ(fake->eventQueries, 1);
+  ASSERT_TRUE(fake->lastWindow);
+  EXPECT_GE(fake->lastWindow->first, before);
+  EXPECT_LE(fake->lastWindow->first, after);
+  EXPECT_EQ(fake->lastWindow->first, fake->lastWindow->second);  // one reading of the clock
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]["uid"], "team");
+  EXPECT_EQ(records[1]["uid"], "later");
+
+  const Payload payload = listingPayload(records);
+  EXPECT_EQ(payload["eventCount"], 2);
+  EXPECT_EQ(payload["source"], "eventkit");
+  EXPECT_GE(payload["updatedAt"].get<int64_t>(), static_cast<int64_t>(after * 1000));
+  EXPECT_EQ(payload["events"], Payload(records));
+}
+
+}  // namespace
