@@ -6,6 +6,8 @@
 
 #include <glib.h>
 
+#include "platform/linux/gobject_ptr.h"
+
 namespace {
 
 constexpr std::string_view kExactPrefix = "X-ORVANE-EXACT-";
@@ -19,10 +21,6 @@ std::string_view asParsed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kLostAtEnds) - first + 1);
 }
 
-struct GFreeDeleter {
-  void operator()(void* memory) const { g_free(memory); }
-};
-
 }  // namespace
 
 void addTextProperty(icalcomponent* component, icalproperty_kind kind, const std::string& text) {
@@ -33,7 +31,7 @@ void addTextProperty(icalcomponent* component, icalproperty_kind kind, const std
     icalcomponent_add_property(component, property);
   }
   if (core.size() == text.size()) return;
-  const std::unique_ptr<gchar, GFreeDeleter> encoded(
+  const GMemoryPtr<gchar> encoded(
       g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size()));
   icalproperty* exact = icalproperty_new_x(encoded.get());
   icalproperty_set_x_name(exact, (std::string(kExactPrefix) + icalproperty_kind_to_string(kind)).c_str());
@@ -54,7 +52,7 @@ void restoreExactTexts(icalcomponent* component) {
       continue;
     }
     gsize length = 0;
-    const std::unique_ptr<guchar, GFreeDeleter> decoded(g_base64_decode(value, &length));
+    const GMemoryPtr<guchar> decoded(g_base64_decode(value, &length));
     std::string text(reinterpret_cast<const char*>(decoded.get()), length);
     if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
       exactTexts.emplace_back(kind, std::move(text));

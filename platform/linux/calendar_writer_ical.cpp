@@ -26,6 +26,7 @@
 
 #include "platform/linux/calendar_store_parts.h"
 #include "platform/linux/calendar_text_ical.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/settings.h"
 
@@ -41,10 +42,6 @@ struct IcalComponentDeleter {
 };
 using IcalComponentPtr = std::unique_ptr<icalcomponent, IcalComponentDeleter>;
 
-struct GFreeDeleter {
-  void operator()(void* memory) const { g_free(memory); }
-};
-
 /// Closes now; false (errno set) when the close reports a failed write.
 bool closeChecked(UniqueFd& file) {
   const int fd = file.fd;
@@ -53,7 +50,7 @@ bool closeChecked(UniqueFd& file) {
 }
 
 std::string newUid() {
-  const std::unique_ptr<gchar, GFreeDeleter> uuid(g_uuid_string_random());
+  const GMemoryPtr<gchar> uuid(g_uuid_string_random());
   return uuid.get();
 }
 

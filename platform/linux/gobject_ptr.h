@@ -17,6 +17,13 @@ struct GErrorFree {
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
+struct GFree {
+  void operator()(gpointer memory) const { g_free(memory); }
+};
+/// Memory that GLib hands over to be released with g_free (strings, decoded bytes).
+template <typename T>
+using GMemoryPtr = std::unique_ptr<T, GFree>;
+
 struct GVariantUnref {
   void operator()(GVariant* value) const { g_variant_unref(value); }
 };
