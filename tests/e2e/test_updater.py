@@ -45,6 +45,17 @@ def updater(env, tmp_path, bus):
     return Updater(env, tmp_path, bus.address)
 
 
+def notice_of_one_check(updater, notifications):
+    """Runs one requested check in a host and returns the one notice it gave."""
+    host = updater.host()
+    host.send("check")
+    wait_until(lambda: notifications.notifications(), what="a notice")
+    run = host.finish()
+    assert run.returncode == 0, run.output
+    [notice] = notifications.notifications()
+    return notice
+
+
 def test_library_exports_two_functions_and_finds_the_framework_beside_itself():
     library = str(LIB / "libOrvaneUpdater.so")
     symbols = subprocess.run(["nm", "-D", "--defined-only", library], capture_output=True, text=True,
@@ -108,12 +119,7 @@ def test_a_requested_check_tells_the_user_what_it_found(updater, server, notific
     server.route("/feed.xml", **route)
     server.route("/moved.xml", feed(("2.0", SAMPLE_PAGE)))
     updater.feed_settings(server.url("/feed.xml"))
-    host = updater.host()
-    host.send("check")
-    wait_until(lambda: notifications.notifications(), what="a notice")
-    run = host.finish()
-    assert run.returncode == 0, run.output
-    [notice] = notifications.notifications()
+    notice = notice_of_one_check(updater, notifications)
     assert notice["app_name"] == "Orvane"
     assert notice["summary"] == summary
     assert body in notice["body"]
@@ -125,12 +131,7 @@ def test_an_unreachable_server_is_a_failure_the_user_is_told_about(updater, serv
     url = server.url("/feed.xml")
     server.stop()
     updater.feed_settings(url)
-    host = updater.host()
-    host.send("check")
-    wait_until(lambda: notifications.notifications(), what="a notice")
-    run = host.finish()
-    assert run.returncode == 0, run.output
-    [notice] = notifications.notifications()
+    notice = notice_of_one_check(updater, notifications)
     assert notice["summary"] == "Orvane could not check for updates"
     assert "cannot be reached" in notice["body"]
 
@@ -140,14 +141,9 @@ def test_a_feed_server_with_an_untrusted_certificate_is_refused(updater, notific
     try:
         server.route("/feed.xml", feed(("2.0", SAMPLE_PAGE)))
         updater.feed_settings(server.url("/feed.xml"))
-        host = updater.host()
-        host.send("check")
-        wait_until(lambda: notifications.notifications(), what="a notice")
-        run = host.finish()
+        notice = notice_of_one_check(updater, notifications)
     finally:
         server.stop()
-    assert run.returncode == 0, run.output
-    [notice] = notifications.notifications()
     assert notice["summary"] == "Orvane could not check for updates"
     assert "TLS certificate" in notice["body"], notice["body"]
 

@@ -137,15 +137,14 @@ void DesktopNotifier::send(const Notice& notice) {
 void DesktopNotifier::onNotified(GObject* source, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<ShownCall> call(static_cast<ShownCall*>(data));
   GError* raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
+  const GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
   const GErrorPtr error(raw);
-  if (reply == nullptr) {
+  if (!reply) {
     g_message("An update notice was not shown: %s", error->message);
     return;
   }
   guint32 id = 0;
-  g_variant_get(reply, "(u)", &id);
-  g_variant_unref(reply);
+  g_variant_get(reply.get(), "(u)", &id);
   call->notifier->shown(id, std::move(call->page));
 }
 

@@ -134,7 +134,7 @@ gboolean onDeadline(gpointer data) {
 
 void fetchFeed(SoupSession* session, const std::string& url, std::function<void(FetchResult)> done) {
   auto* fetch = new Fetch;
-  fetch->session.reset(SOUP_SESSION(g_object_ref(session)));
+  fetch->session = addRef(session);
   fetch->done = std::move(done);
   fetch->deadline = g_timeout_add_seconds(kDeadlineSeconds, onDeadline, fetch);
   sendRequest(fetch, url);

@@ -1,21 +1,12 @@
 #pragma once
 
-// Owning handles for the GLib objects the update framework holds.
+// Owning handles for the GLib values the update framework holds, beyond GObjects and errors.
 
 #include <memory>
 
 #include <gio/gio.h>
 
-struct GObjectDeleter {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
-
-struct GErrorDeleter {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+#include "platform/linux/gobject_ptr.h"
 
 struct GFreeDeleter {
   void operator()(gpointer memory) const { g_free(memory); }
