@@ -21,6 +21,17 @@ std::string toUTF8(const icu::UnicodeString& text) {
   return out;
 }
 
+bool isASCII(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The ASCII members of the white space sets: U+0009 to U+000D and U+0020 are both the trimmed
+// characters and what `\s` matches (ICU's White_Space property); no other ASCII character is.
+bool isASCIISpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 bool isWhitespaceOrNewline(UChar32 c) {
   if ((c >= 0x09 && c <= 0x0D) || c == 0x85) return true;
   const int8_t type = u_charType(c);
@@ -30,6 +41,12 @@ bool isWhitespaceOrNewline(UChar32 c) {
 }  // namespace
 
 std::string trimWhitespaceAndNewlines(std::string_view text) {
+  if (isASCII(text)) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && isASCIISpace(text[begin])) ++begin;
+    while (end > begin && isASCIISpace(text[end - 1])) --end;
+    return std::string(text.substr(begin, end - begin));
+  }
   const icu::UnicodeString s = fromUTF8(text);
   int32_t begin = 0;
   int32_t end = s.length();
@@ -43,27 +60,48 @@ std::string trimWhitespaceAndNewlines(std::string_view text) {
 }
 
 std::string lowercased(std::string_view text) {
+  if (isASCII(text)) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
   icu::UnicodeString s = fromUTF8(text);
   s.toLower(icu::Locale::getRoot());
   return toUTF8(s);
 }
 
 std::string collapseWhitespace(std::string_view text) {
-  static const std::unique_ptr<icu::RegexPattern> pattern = [] {
+  if (isASCII(text)) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+      if (!isASCIISpace(text[i])) {
+        out.push_back(text[i++]);
+        continue;
+      }
+      out.push_back(' ');
+      while (i < text.size() && isASCIISpace(text[i])) ++i;
+    }
+    return out;
+  }
+  // The compiled pattern and one matcher serve every call on the thread.
+  thread_local const std::unique_ptr<icu::RegexMatcher> matcher = [] {
     UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError;
-    return std::unique_ptr<icu::RegexPattern>(
-        icu::RegexPattern::compile(u"\\s+", parseError, status));
+    std::unique_ptr<icu::RegexMatcher> compiled(new icu::RegexMatcher(u"\\s+", 0, status));
+    return U_SUCCESS(status) ? std::move(compiled) : nullptr;
   }();
+  if (!matcher) return std::string(text);
   UErrorCode status = U_ZERO_ERROR;
   const icu::UnicodeString input = fromUTF8(text);
-  std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
-  if (U_FAILURE(status)) return std::string(text);
+  matcher->reset(input);
   const icu::UnicodeString result = matcher->replaceAll(u" ", status);
   return U_FAILURE(status) ? std::string(text) : toUTF8(result);
 }
 
 std::string normalizedNFC(std::string_view text) {
+  if (isASCII(text)) return std::string(text);  // ASCII is in every normalization form
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
   if (U_FAILURE(status)) return std::string(text);
@@ -78,11 +116,22 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
 std::string prefixCharacters(std::string_view text, std::size_t count) {
   // No text of at most `count` bytes can hold more than `count` characters.
   if (text.size() <= count) return std::string(text);
+  if (isASCII(text)) {
+    // In ASCII every byte is a character of its own, but for CR LF, which is one.
+    std::size_t end = 0;
+    for (std::size_t n = 0; n < count && end < text.size(); ++n) {
+      end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+    }
+    return std::string(text.substr(0, end));
+  }
+  thread_local const std::unique_ptr<icu::BreakIterator> characters = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    return U_SUCCESS(status) ? std::move(iterator) : nullptr;
+  }();
+  if (!characters) return std::string(text);
   const icu::UnicodeString s = fromUTF8(text);
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> characters(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) return std::string(text);
   characters->setText(s);
   int32_t boundary = characters->first();
   for (std::size_t i = 0; i < count; ++i) {
