@@ -21,20 +21,19 @@
 
 #include <glib.h>
 #include <libical/ical.h>
-#include <unicode/gregocal.h>
-#include <unicode/timezone.h>
 
 #include "platform/linux/calendar_store_parts.h"
 #include "platform/linux/calendar_text_ical.h"
+#include "platform/linux/calendar_time_ical.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/settings.h"
 
 namespace {
 
-// The years a calendar file holds and the store reads back into instants.
-constexpr int kFirstYear = 1902;
-constexpr int kLastYear = 9999;
+// The years that libical writes: it refuses to write a date after the year 3000.
+constexpr int kFirstYear = 1;
+constexpr int kLastYear = 3000;
 constexpr int kUidAttempts = 8;
 
 struct IcalComponentDeleter {
@@ -71,41 +70,11 @@ std::string isoInstant(double seconds) {
 
 bool yearFits(int year) { return year >= kFirstYear && year <= kLastYear; }
 
-std::optional<icaltimetype> utcDateTime(double seconds) {
-  const double whole = std::round(seconds);
-  // Cheap bound first, so the conversion below never sees an absurd value.
-  if (!std::isfinite(whole) || std::fabs(whole) > 1e12) return std::nullopt;
-  const icaltimetype time = icaltime_from_timet_with_zone(static_cast<time_t>(whole), 0,
-                                                          icaltimezone_get_utc_timezone());
+std::optional<icaltimetype> storedTime(WallSeconds wall, bool isDate) {
+  icaltimetype time = icalTimeOf(wall, isDate);
   if (!yearFits(time.year)) return std::nullopt;
+  if (!isDate) time.zone = icaltimezone_get_utc_timezone();
   return time;
-}
-
-// The calendar day that holds an instant, in the user's time zone, in the proleptic Gregorian
-// calendar that iCalendar uses; `atMidnight` when the instant is that day's first moment.
-struct LocalDay {
-  icaltimetype date;
-  bool atMidnight = false;
-};
-
-std::optional<LocalDay> localDayOf(double seconds) {
-  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) return std::nullopt;
-  UErrorCode status = U_ZERO_ERROR;
-  icu::GregorianCalendar calendar(icu::TimeZone::createDefault(), status);
-  calendar.setGregorianChange(U_DATE_MIN, status);
-  const UDate instant = seconds * 1000;
-  calendar.setTime(instant, status);
-  LocalDay day;
-  day.date = icaltime_null_date();
-  day.date.year = calendar.get(UCAL_EXTENDED_YEAR, status);
-  day.date.month = calendar.get(UCAL_MONTH, status) + 1;
-  day.date.day = calendar.get(UCAL_DATE, status);
-  for (const auto field : {UCAL_HOUR_OF_DAY, UCAL_MINUTE, UCAL_SECOND, UCAL_MILLISECOND}) {
-    calendar.set(field, 0);
-  }
-  day.atMidnight = calendar.getTime(status) == instant;
-  if (U_FAILURE(status) || !yearFits(day.date.year)) return std::nullopt;
-  return day;
 }
 
 struct Span {
@@ -114,21 +83,27 @@ struct Span {
 };
 
 std::optional<Span> storedSpan(const NewEvent& event) {
+  // Far outside the years above; checked first so that no conversion sees such a value.
+  constexpr double kFarSeconds = 1e12;
+  if (!(std::fabs(event.startDate) <= kFarSeconds && std::fabs(event.endDate) <= kFarSeconds)) {
+    return std::nullopt;
+  }
+  std::optional<icaltimetype> start, end;
   if (!event.allDay) {
-    const auto start = utcDateTime(event.startDate);
-    const auto end = utcDateTime(event.endDate);
-    if (!start || !end) return std::nullopt;
-    return Span{*start, *end};
+    start = storedTime(static_cast<WallSeconds>(std::round(event.startDate)), false);
+    end = storedTime(static_cast<WallSeconds>(std::round(event.endDate)), false);
+  } else {
+    // Local days, as the reader takes a DATE value: the C library's local time.
+    const int64_t firstDay = floorDiv(wallAt(event.startDate, nullptr), kSecondsPerDay);
+    const WallSeconds last = wallAt(event.endDate, nullptr);
+    int64_t endDay = floorDiv(last, kSecondsPerDay);
+    const bool endsAtMidnight = last == endDay * kSecondsPerDay && event.endDate == std::floor(event.endDate);
+    if (!(endsAtMidnight && endDay > firstDay)) ++endDay;
+    start = storedTime(firstDay * kSecondsPerDay, true);
+    end = storedTime(endDay * kSecondsPerDay, true);
   }
-  const auto first = localDayOf(event.startDate);
-  const auto last = localDayOf(event.endDate);
-  if (!first || !last) return std::nullopt;
-  icaltimetype end = last->date;
-  if (!(last->atMidnight && icaltime_compare_date_only(end, first->date) > 0)) {
-    icaltime_adjust(&end, 1, 0, 0, 0);
-  }
-  if (!yearFits(end.year)) return std::nullopt;
-  return Span{first->date, end};
+  if (!start || !end) return std::nullopt;
+  return Span{*start, *end};
 }
 
 // Calendar files hold no carriage return: a CR LF pair or a lone CR becomes a line feed, so a
@@ -249,10 +224,10 @@ std::variant<CalendarEvent, StoreError> writeCalendarEvent(const std::string& ro
     const int error = placeNewFile(folder, uid + ".ics", calendarText(event, uid, *span));
     if (error == EEXIST) continue;
     if (error != 0) return StoreError{"Could not save the event in " + folder + ": " + systemMessage(error) + "."};
-    // Read back the one event of the new file; a window of two days around it covers any zone.
-    constexpr double kMargin = 2 * 86400;
-    for (auto& stored : readCalendarFile(path, event.calendar.title, event.startDate - kMargin,
-                                         event.endDate + kMargin)) {
+    // Read back the one event of the new file, at an instant that it holds: its stored start
+    // when timed, the given start (inside its first day) when all-day.
+    const double heldAt = event.allDay ? event.startDate : std::round(event.startDate);
+    for (auto& stored : readCalendarFile(path, event.calendar.title, heldAt, heldAt)) {
       if (stored.calendarItemIdentifier == uid) return std::move(stored);
     }
     unlink(path.c_str());

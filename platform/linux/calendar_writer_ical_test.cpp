@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,7 +10,6 @@
 
 #include <gtest/gtest.h>
 #include <libical/ical.h>
-#include <unicode/timezone.h>
 
 #include "platform/linux/calendar_store_parts.h"
 
@@ -131,8 +133,10 @@ TEST_F(CalendarWriter, CarriageReturnsBecomeLineFeedsAndAbsentTextsStayUnset) {
 // All-day dates are days of the user's time zone (here New York, UTC-4 in May, and the spring
 // DST change on 2024-03-10).
 TEST_F(CalendarWriter, AllDayDatesFollowTheLocalDays) {
-  const std::unique_ptr<icu::TimeZone> saved(icu::TimeZone::createDefault());
-  icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("America/New_York"));
+  const char* saved = std::getenv("TZ");
+  const std::string savedZone = saved ? saved : "";
+  setenv("TZ", "America/New_York", 1);
+  tzset();
   constexpr double kMay1 = 1714536000;  // 2024-05-01T00:00 local
   constexpr double kHour = 3600, kDay = 86400;
   struct Case {
@@ -164,19 +168,24 @@ TEST_F(CalendarWriter, AllDayDatesFollowTheLocalDays) {
     EXPECT_TRUE(icalcomponent_get_dtstart(vevent).is_date);
     EXPECT_TRUE(std::get<CalendarEvent>(result).isAllDay);
   }
-  icu::TimeZone::adoptDefault(saved->clone());
+  if (saved) {
+    setenv("TZ", savedZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 TEST_F(CalendarWriter, RefusalsLeaveTheFolderUnchanged) {
   std::ofstream(root / "File") << "not a folder";
-  const std::string years = "The event's dates must lie between the years 1902 and 9999.";
+  const std::string years = "The event's dates must lie between the years 1 and 3000.";
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* name;
     NewEvent event;
     std::string message;
   };
-  NewEvent allDayTooLate = event(253402257600, 253402257600);  // 9999-12-31T12:00Z
+  NewEvent allDayTooLate = event(32535172800, 32535172800);  // 3000-12-31T12:00Z
   allDayTooLate.allDay = true;
   NewEvent missing = event(0, 1);
   missing.calendar.identifier = "Gone";
@@ -190,10 +199,10 @@ TEST_F(CalendarWriter, RefusalsLeaveTheFolderUnchanged) {
       {"end before start within the same second", event(10.0004, 10.0002),
        "The event's end is before its start."},
       {"not a number", event(nan, 1), "The event's start and end must be valid dates."},
-      {"year 10000", event(0, 253402300800), years},
-      {"year 1901", event(-2208988800, 0), years},
+      {"year 3001", event(0, 32535216000), years},
+      {"year 0", event(-62135596801, 0), years},
       {"huge", event(0, 1e300), years},
-      {"all-day ending after 9999", allDayTooLate, years},
+      {"all-day ending after 3000", allDayTooLate, years},
       {"missing folder", missing, "Could not save the event in " + (root / "Gone").string() +
                                       ": No such file or directory."},
       {"folder is a file", file, "Could not save the event in " + (root / "File").string() +

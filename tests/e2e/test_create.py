@@ -141,6 +141,20 @@ def test_fractional_milliseconds_are_stored_to_the_nearest_second(env, work):
     assert (record["start"], record["end"]) == (payload["start"], payload["end"])
 
 
+@pytest.mark.parametrize("start, end, all_day", [
+    ("0001-01-01T00:00:00", "0001-01-01T00:00:01", False),
+    ("1850-06-01T12:00:00", "1850-06-01T13:30:00", False),
+    ("1850-06-01T00:00:00", "1850-06-02T00:00:00", True),
+    ("3000-12-31T23:59:58", "3000-12-31T23:59:59", False),
+])
+def test_dates_from_year_1_to_3000(env, work, start, end, all_day):
+    def ms(text):
+        return int(datetime.datetime.fromisoformat(text + "+00:00").timestamp()) * 1000
+
+    payload = ok_payload(create(env, "Far", ms(start), ms(end), *(["--all-day", "1"] if all_day else [])))
+    assert (payload["start"], payload["end"]) == (ms(start), ms(end))
+
+
 # All-day: the first day is the local day of the start; the last is the local day of the end,
 # or the day before when the end is exactly a later midnight. Read back, the event runs from
 # local midnight of its first day to local midnight after its last.
@@ -185,7 +199,7 @@ def test_only_the_value_one_makes_an_all_day_event(env, work, words, all_day):
                   "a 64-bit integer."),
     ("0", "1e19", "Invalid end: it must be a finite number of milliseconds since 1970-01-01 that fits "
                   "a 64-bit integer."),
-    ("0", "253402300800000", "The event's dates must lie between the years 1902 and 9999."),
+    ("0", "32535216000000", "The event's dates must lie between the years 1 and 3000."),
 ])
 def test_refused_times_save_nothing(env, work, start, end, message):
     before = snapshot(work)
