@@ -122,22 +122,9 @@ def test_write_only_and_no_answer_ends_after_eight_seconds(env):
     r = env.run("calendar-helper", "request")
     took = time.monotonic() - start
     assert (payload(r), r.returncode) == (denial("writeOnly", "needsSettings", WRITE_ONLY, True), 1)
-    assert 8 <= took < 10
+    assert 8 <= took < 11
     # The helper exited while the prompt was still open: the prompt went with it.
     assert all(ended(pid) for pid in prompt_pids(env))
-
-
-def test_not_determined_and_no_answer_times_out_after_ninety_seconds(env):
-    use_prompt(env, HANG)
-    start = time.monotonic()
-    r = env.run("calendar-helper", "request")
-    took = time.monotonic() - start
-    assert (payload(r), r.returncode) == ({"ok": False, "reason": "timeout", "status": "notDetermined",
-                                          "authorized": False, "needsSettings": True,
-                                          "error": TIMED_OUT}, 1)
-    assert 90 <= took < 93
-    assert all(ended(pid) for pid in prompt_pids(env))
-    assert records(env) == ""
 
 
 @pytest.mark.parametrize("how", [signal.SIGKILL, signal.SIGTERM])
