@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <libsoup/soup.h>
 
@@ -17,6 +18,8 @@ namespace {
 
 constexpr const char* kPublicNominatim = "https://nominatim.openstreetmap.org";
 constexpr gsize kReadChunk = 64 * 1024;
+
+std::string geocoderBase() { return platformSetting("location", "geocoder").value_or(kPublicNominatim); }
 
 std::string userAgent() {
   const BundleInfo& info = mainBundleInfo();
@@ -96,7 +99,7 @@ class NominatimGeocoder final : public Geocoder {
     if (!std::isfinite(location.latitude) || !std::isfinite(location.longitude)) {
       return failLater(std::move(lookup), "The location has no valid coordinates.");
     }
-    const std::string base = platformSetting("location", "geocoder").value_or(kPublicNominatim);
+    const std::string base = geocoderBase();
     const std::string url = nominatimReverseURL(base, location.latitude, location.longitude);
     lookup->message.reset(soup_message_new(SOUP_METHOD_GET, url.c_str()));
     if (!lookup->message) return failLater(std::move(lookup), "The geocoder address is not a valid URL: " + base);
@@ -121,3 +124,15 @@ class NominatimGeocoder final : public Geocoder {
 }  // namespace
 
 std::unique_ptr<Geocoder> makeGeocoder() { return std::make_unique<NominatimGeocoder>(); }
+
+void prepareGeocoding() {
+  const std::string url = nominatimReverseURL(geocoderBase(), 0, 0);
+  // Detached: it only fills GIO's process-wide caches, and the process may end before it does.
+  std::thread([url] {
+    gchar** proxies = g_proxy_resolver_lookup(g_proxy_resolver_get_default(), url.c_str(), nullptr, nullptr);
+    g_strfreev(proxies);
+    if (g_str_has_prefix(url.c_str(), "https:")) {
+      const GObjectPtr<GTlsDatabase> database(g_tls_backend_get_default_database(g_tls_backend_get_default()));
+    }
+  }).detach();
+}
