@@ -1,6 +1,7 @@
 """Stand-ins for the platform services that location-helper talks to: a private message bus in
 the place of the system bus, with a GeoClue2 mock on it, and a loopback HTTP server answering as
-Nominatim. Used by the end-to-end tests and the latency benchmark."""
+Nominatim; the pytest fixtures built on them. Used by the end-to-end tests and the latency
+benchmark."""
 import http.server
 import json
 import os
@@ -11,6 +12,7 @@ import threading
 import time
 
 import dbus
+import pytest
 
 FIXTURES = pathlib.Path(__file__).resolve().parent / "fixtures"
 MOCK_TEMPLATE = FIXTURES / "geoclue2_mock.py"
@@ -93,3 +95,40 @@ class NominatimHandler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+
+@pytest.fixture
+def bus(tmp_path):
+    b = Bus(tmp_path)
+    yield b
+    b.stop()
+
+
+@pytest.fixture
+def nominatim():
+    server = Nominatim()
+    yield server
+    server.shutdown()
+    server.server_close()
+
+
+@pytest.fixture
+def place(env, bus, nominatim):
+    """An environment where GeoClue2 is on the bus, the geocoder is local, and access granted."""
+    env.vars["DBUS_SYSTEM_BUS_ADDRESS"] = bus.address
+    # Libraries that are asked to chatter must still leave stdout to the payload and stderr empty.
+    env.vars.update(G_MESSAGES_DEBUG="all", G_DBUS_DEBUG="all")
+    env.settings(f"[location]\ngeocoder = {nominatim.base}\n")
+    env.grant("location", "authorized")
+    return env
+
+
+def run(env, *words, timeout=60):
+    """Runs the helper and checks what every run promises: one line, exit 0, silent stderr."""
+    started = time.monotonic()
+    r = env.run("location-helper", *words, timeout=timeout)
+    elapsed = time.monotonic() - started
+    assert r.returncode == 0
+    assert r.stderr == b""
+    assert r.stdout.endswith(b"\n") and r.stdout.count(b"\n") == 1
+    return json.loads(r.stdout), elapsed, r.stdout

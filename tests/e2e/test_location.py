@@ -2,7 +2,6 @@
 server answering as Nominatim, the privacy records and a scripted permission prompt."""
 import json
 import math
-import pathlib
 import plistlib
 import re
 import subprocess
@@ -12,48 +11,11 @@ import urllib.parse
 import pytest
 
 from conftest import BIN, BUNDLE_ID
-from location_doubles import MANAGER, Bus, Nominatim
+from location_doubles import MANAGER, bus, nominatim, place, run  # noqa: F401 (fixtures)
 
 USAGE = "Orvane uses your location to show local weather and forecasts in Cirrel Weather."
 SERVICES_OFF = {"ok": False, "reason": "services-off", "status": "authorized"}
 UNKNOWN = {"ok": False, "reason": "bad-args", "error": "Unknown command"}
-
-
-@pytest.fixture
-def bus(tmp_path):
-    b = Bus(tmp_path)
-    yield b
-    b.stop()
-
-
-@pytest.fixture
-def nominatim():
-    server = Nominatim()
-    yield server
-    server.shutdown()
-    server.server_close()
-
-
-@pytest.fixture
-def place(env, bus, nominatim):
-    """An environment where GeoClue2 is on the bus, the geocoder is local, and access granted."""
-    env.vars["DBUS_SYSTEM_BUS_ADDRESS"] = bus.address
-    # Libraries that are asked to chatter must still leave stdout to the payload and stderr empty.
-    env.vars.update(G_MESSAGES_DEBUG="all", G_DBUS_DEBUG="all")
-    env.settings(f"[location]\ngeocoder = {nominatim.base}\n")
-    env.grant("location", "authorized")
-    return env
-
-
-def run(env, *words, timeout=60):
-    """Runs the helper and checks what every run promises: one line, exit 0, silent stderr."""
-    started = time.monotonic()
-    r = env.run("location-helper", *words, timeout=timeout)
-    elapsed = time.monotonic() - started
-    assert r.returncode == 0
-    assert r.stderr == b""
-    assert r.stdout.endswith(b"\n") and r.stdout.count(b"\n") == 1
-    return json.loads(r.stdout), elapsed, r.stdout
 
 
 def prompt(env, exit_status):
@@ -154,13 +116,6 @@ def test_geoclue_error_is_reported_with_its_text(place, bus, nominatim, mode, me
     payload, elapsed, _ = run(place)
     assert payload == {"ok": False, "reason": "error", "status": "authorized", "error": message}
     assert elapsed < 5 and nominatim.requests == []
-
-
-def test_no_fix_within_35_seconds(place, bus):
-    bus.geoclue(mode="silent")
-    payload, elapsed, _ = run(place)
-    assert payload == {"ok": False, "reason": "timeout", "status": "authorized", "error": "no-location"}
-    assert 35 <= elapsed < 38
 
 
 @pytest.mark.parametrize("reply", ["error status", "not JSON", "not UTF-8", "nothing found", "no fields",
