@@ -1,6 +1,6 @@
 #pragma once
 
-// Owning handles for the GLib values that the location back ends hold.
+// Owning handles for the GLib values that the Linux back ends hold.
 
 #include <memory>
 

@@ -333,14 +333,13 @@ class GeoClueLocationManager final : public LocationManager {
   GDBusConnection* systemBus(GError** error = nullptr) {
     if (bus_ && !g_dbus_connection_is_closed(bus_.get())) return bus_.get();
     bus_.reset();
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, error);
-    if (address == nullptr) return nullptr;
+    const GMemoryPtr<gchar> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, error));
+    if (!address) return nullptr;
     bus_.reset(g_dbus_connection_new_for_address_sync(
-        address,
+        address.get(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, error));
-    g_free(address);
     return bus_.get();
   }
 
