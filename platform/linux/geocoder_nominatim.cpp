@@ -56,13 +56,13 @@ void readMore(Lookup* lookup);
 void onRead(GObject* stream, GAsyncResult* result, gpointer data) {
   auto* lookup = static_cast<Lookup*>(data);
   GError* rawError = nullptr;
-  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, &rawError);
+  const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> chunk(
+      g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, &rawError), g_bytes_unref);
   const GErrorPtr error(rawError);
-  if (chunk == nullptr) return fail(lookup, error ? error->message : "The geocoder's reply could not be read.");
+  if (!chunk) return fail(lookup, error ? error->message : "The geocoder's reply could not be read.");
   gsize size = 0;
-  const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+  const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
   lookup->received.append(bytes == nullptr ? "" : bytes, size);
-  g_bytes_unref(chunk);
   if (size == 0) return finish(lookup, placemarksFromNominatimReply(lookup->received));
   if (lookup->received.size() > kMaxNominatimReplyBytes) return fail(lookup, "The geocoder's reply is too large.");
   readMore(lookup);
@@ -129,8 +129,8 @@ void prepareGeocoding() {
   const std::string url = nominatimReverseURL(geocoderBase(), 0, 0);
   // Detached: it only fills GIO's process-wide caches, and the process may end before it does.
   std::thread([url] {
-    gchar** proxies = g_proxy_resolver_lookup(g_proxy_resolver_get_default(), url.c_str(), nullptr, nullptr);
-    g_strfreev(proxies);
+    const std::unique_ptr<gchar*, decltype(&g_strfreev)> proxies(
+        g_proxy_resolver_lookup(g_proxy_resolver_get_default(), url.c_str(), nullptr, nullptr), g_strfreev);
     if (g_str_has_prefix(url.c_str(), "https:")) {
       const GObjectPtr<GTlsDatabase> database(g_tls_backend_get_default_database(g_tls_backend_get_default()));
     }

@@ -55,13 +55,14 @@ bool geoClueReachable(GDBusConnection* bus) {
   }
   const auto activatable = askBus(bus, "ListActivatableNames", nullptr, "(as)");
   if (!activatable) return false;
-  GVariantIter* names = nullptr;
-  g_variant_get(activatable.get(), "(as)", &names);
-  bool found = false;
+  const GVariantPtr names(g_variant_get_child_value(activatable.get(), 0));
+  GVariantIter iter;
+  g_variant_iter_init(&iter, names.get());
   const gchar* name = nullptr;
-  while (!found && g_variant_iter_loop(names, "&s", &name)) found = g_strcmp0(name, kGeoClue) == 0;
-  g_variant_iter_free(names);
-  return found;
+  while (g_variant_iter_next(&iter, "&s", &name)) {
+    if (g_strcmp0(name, kGeoClue) == 0) return true;
+  }
+  return false;
 }
 
 using FixOutcome = std::variant<Location, LocationError>;
