@@ -1,18 +1,12 @@
-#include <fstream>
-#include <iterator>
-
+#include "common/command_line.h"
 #include "common/text.h"
 #include "platform/linux/calendar_store_parts.h"
+#include "platform/linux/regular_file.h"
 
 std::string calendarTitleOf(const std::string& folderPath) {
-  std::ifstream file(folderPath + "/displayname", std::ios::binary);
-  if (file) {
-    std::string title;
-    // A title is one short line; never read a large or endless file whole.
-    title.resize(4096);
-    file.read(title.data(), static_cast<std::streamsize>(title.size()));
-    title.resize(static_cast<std::size_t>(file.gcount()));
-    title = trimWhitespaceAndNewlines(title);
+  // A title is one short line; a large file, or a FIFO that would block, gives none.
+  if (const auto text = readRegularFile(folderPath + "/displayname", 4096)) {
+    const std::string title = trimWhitespaceAndNewlines(decodeUTF8Lossy(*text));
     if (!title.empty()) return title;
   }
   const auto slash = folderPath.find_last_of('/');

@@ -1,8 +1,6 @@
 // Reading the calendar root: one folder per calendar, one .ics file per item.
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -14,12 +12,13 @@
 #include "platform/linux/calendar_series_ical.h"
 #include "platform/linux/calendar_store_parts.h"
 #include "platform/linux/calendar_text_ical.h"
+#include "platform/linux/regular_file.h"
 
 namespace {
 
 // What one file may cost. A single item is small; files above this size (a whole calendar's
 // export with large attachments) are skipped rather than held in memory several times over.
-constexpr off_t kMaxFileBytes = 64 << 20;
+constexpr std::size_t kMaxFileBytes = 64 << 20;
 // Occurrence steps per file: a rule that runs without end at a high frequency stops here. A real
 // series never comes near it: rules without COUNT are expanded from the window on, and those
 // with COUNT only up to the window's end.
@@ -33,36 +32,9 @@ struct ComponentFree {
 };
 using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
 
-struct FileDescriptor {
-  int fd;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
-
-/// The bytes of a regular file no larger than the limit (a FIFO or device named *.ics would block
-/// or never end).
-std::optional<std::string> readRegularFile(const std::string& path) {
-  const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-  const int fd = file.fd;
-  if (fd < 0) return std::nullopt;
-  struct stat info{};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
-  }
-  bytes.resize(filled);
-  return bytes;
-}
 
 std::vector<std::string> sortedEntries(const std::string& folder) {
   std::vector<std::string> names;
@@ -172,7 +144,7 @@ Window windowOf(double start, double end) {
 
 void readFile(const std::string& path, const std::string& calendarTitle, const Window& window,
               std::vector<CalendarEvent>& out) {
-  const auto bytes = readRegularFile(path);
+  const auto bytes = readRegularFile(path, kMaxFileBytes);
   if (!bytes) return;
   configureLibical();
   const ComponentPtr root(icalparser_parse_string(bytes->c_str()));

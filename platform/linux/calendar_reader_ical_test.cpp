@@ -204,6 +204,7 @@ TEST_F(ReaderTest, CalendarRootFoldersAndBadFiles) {
   write(".hidden/d.ics", one("d", "Hidden folder"));
   write("loose.ics", one("e", "Not in a calendar folder"));
   ASSERT_EQ(::mkfifo((root_ / "work/fifo.ics").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((root_ / "home/displayname").c_str(), 0600), 0);  // would block a plain open
   fs::create_symlink("loop.ics", root_ / "work/loop.ics");
   fs::create_symlink(root_ / "work", root_ / "home/linked-folder.ics");
   fs::create_directories(root_ / "work/nested.ics");
