@@ -241,6 +241,11 @@ class Updater:
             "GSETTINGS_BACKEND": "memory",
             "XDG_DATA_DIRS": str(folder / "no-system-data"),
         })
+        # In the sanitizer build, GCC 12's leak checker crashes at exit when it walks the dynamic
+        # TLS of a thread that used GnuTLS (loaded by GIO as a module): keep it from tracking
+        # dynamic TLS blocks. Other builds ignore the variable.
+        self.vars["ASAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS"), "intercept_tls_get_addr=0"]))
         self._install_browser(env)
 
     def _install_browser(self, env):

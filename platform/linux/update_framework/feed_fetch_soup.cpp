@@ -16,7 +16,7 @@ struct Fetch {
   GObjectPtr<GInputStream> stream;
   std::string body;
   int redirects = 0;
-  guint deadline = 0;
+  GSource* deadline = nullptr;
   bool timedOut = false;
   std::function<void(FetchResult)> done;
 };
@@ -28,7 +28,10 @@ void discard(GObjectPtr<GInputStream> stream) {
 }
 
 void finish(Fetch* fetch, FetchResult result) {
-  if (fetch->deadline != 0) g_source_remove(fetch->deadline);
+  if (fetch->deadline != nullptr) {
+    g_source_destroy(fetch->deadline);
+    g_source_unref(fetch->deadline);
+  }
   if (fetch->stream) discard(std::move(fetch->stream));
   const auto done = std::move(fetch->done);
   delete fetch;
@@ -45,7 +48,6 @@ CheckFailed failureFrom(const Fetch* fetch, const GError* error) {
 void onRead(GObject* source, GAsyncResult* result, gpointer data);
 
 void readMore(Fetch* fetch) {
-  OnDefaultContext onDefault;
   g_input_stream_read_bytes_async(fetch->stream.get(), kReadChunk, G_PRIORITY_DEFAULT,
                                   fetch->cancellable.get(), onRead, fetch);
 }
@@ -117,14 +119,12 @@ void sendRequest(Fetch* fetch, const std::string& url) {
   soup_message_add_flags(fetch->message.get(), SOUP_MESSAGE_NO_REDIRECT);
   soup_message_headers_replace(soup_message_get_request_headers(fetch->message.get()), "Accept",
                                "application/rss+xml, application/xml;q=0.9, */*;q=0.5");
-  OnDefaultContext onDefault;
   soup_session_send_async(fetch->session.get(), fetch->message.get(), G_PRIORITY_DEFAULT,
                           fetch->cancellable.get(), onSent, fetch);
 }
 
 gboolean onDeadline(gpointer data) {
   auto* fetch = static_cast<Fetch*>(data);
-  fetch->deadline = 0;
   fetch->timedOut = true;
   g_cancellable_cancel(fetch->cancellable.get());
   return G_SOURCE_REMOVE;
@@ -136,6 +136,8 @@ void fetchFeed(SoupSession* session, const std::string& url, std::function<void(
   auto* fetch = new Fetch;
   fetch->session = addRef(session);
   fetch->done = std::move(done);
-  fetch->deadline = g_timeout_add_seconds(kDeadlineSeconds, onDeadline, fetch);
+  fetch->deadline = g_timeout_source_new_seconds(kDeadlineSeconds);
+  g_source_set_callback(fetch->deadline, onDeadline, fetch, nullptr);
+  g_source_attach(fetch->deadline, g_main_context_get_thread_default());
   sendRequest(fetch, url);
 }

@@ -14,7 +14,8 @@ using FetchResult = std::variant<std::string, CheckFailed>;
 /// The largest feed the updater reads; a longer one fails the check.
 constexpr size_t kMaxFeedBytes = 1 << 20;
 
-/// Fetches the feed at `url` with a GET on the default main context, following at most five
-/// redirects to addresses that isAllowedFeedUrl accepts, reading at most kMaxFeedBytes and
-/// giving up after a minute. Calls `done` once, on the default main context; never blocks.
+/// Fetches the feed at `url` with a GET, following at most five redirects to addresses that
+/// isAllowedFeedUrl accepts, reading at most kMaxFeedBytes and giving up after a minute. Runs
+/// on the calling thread's thread-default main context, where `session` belongs, and calls
+/// `done` there once; never blocks.
 void fetchFeed(SoupSession* session, const std::string& url, std::function<void(FetchResult)> done);

@@ -3,20 +3,22 @@
 #include <memory>
 
 #include "platform/linux/update_framework/desktop_notifier_dbus.h"
-#include "platform/linux/update_framework/feed_fetch_soup.h"
-#include "platform/linux/update_framework/glib_handles.h"
+#include "platform/linux/update_framework/feed_check_thread.h"
 #include "platform/linux/update_framework/overloaded.h"
 #include "platform/linux/update_framework/update_settings.h"
-#include "platform/linux/update_framework/url_policy.h"
 #include "platform/software_updater.h"
 
 namespace {
 
-constexpr guint kNetworkTimeoutSeconds = 30;
-
+// What the controller owns, shared with the callbacks that it has queued on the host's loop.
 struct Updater : std::enable_shared_from_this<Updater> {
-  UpdateSettings settings;
-  GObjectPtr<SoupSession> session;
+  explicit Updater(UpdateSettings updateSettings)
+      : settings(std::move(updateSettings)),
+        checker(settings),
+        notifier(std::make_shared<DesktopNotifier>(settings.appName)) {}
+
+  const UpdateSettings settings;
+  FeedCheckThread checker;
   std::shared_ptr<DesktopNotifier> notifier;
   guint timer = 0;  // the next automatic check, 0 for none
   bool stopped = false;
@@ -34,14 +36,8 @@ void logOutcome(const CheckOutcome& outcome) {
 void runCheck(const std::shared_ptr<Updater>& updater, bool userInitiated) {
   g_info("%s update check of %s", userInitiated ? "User-initiated" : "Automatic",
          updater->settings.feedUrl.c_str());
-  fetchFeed(updater->session.get(), updater->settings.feedUrl, [updater, userInitiated](FetchResult fetched) {
+  updater->checker.check([updater, userInitiated](CheckOutcome outcome) {
     if (updater->stopped) return;
-    const CheckOutcome outcome =
-        std::visit(Overloaded{
-                       [&](const std::string& feed) { return evaluateFeed(feed, updater->settings.currentVersion); },
-                       [](const CheckFailed& failure) -> CheckOutcome { return failure; },
-                   },
-                   fetched);
     logOutcome(outcome);
     if (auto notice = noticeFor(outcome, userInitiated, updater->settings)) {
       updater->notifier->show(std::move(*notice));
@@ -58,26 +54,13 @@ gboolean onAutomaticCheck(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-GObjectPtr<SoupSession> newSession(const UpdateSettings& settings) {
-  OnDefaultContext onDefault;
-  const std::string userAgent = settings.appName + "/" + settings.currentVersion + " update check";
-  GObjectPtr<SoupSession> session(soup_session_new_with_options(
-      "user-agent", userAgent.c_str(), "timeout", kNetworkTimeoutSeconds, nullptr));
-  // A feed on this machine is reached directly, whatever proxy the desktop names.
-  if (isLoopbackUrl(settings.feedUrl)) soup_session_set_proxy_resolver(session.get(), nullptr);
-  return session;
-}
-
 class FeedUpdaterController final : public StandardUpdaterController {
  public:
-  explicit FeedUpdaterController(UpdateSettings settings) : updater_(std::make_shared<Updater>()) {
-    updater_->notifier = std::make_shared<DesktopNotifier>(settings.appName);
-    updater_->session = newSession(settings);
-    updater_->settings = std::move(settings);
-  }
+  explicit FeedUpdaterController(UpdateSettings settings)
+      : updater_(std::make_shared<Updater>(std::move(settings))) {}
 
   ~FeedUpdaterController() override {
-    // Checks in flight end on their own and then find the updater stopped.
+    // Outcomes still queued on the host's loop find the updater stopped.
     updater_->stopped = true;
     if (updater_->timer != 0) g_source_remove(updater_->timer);
   }
