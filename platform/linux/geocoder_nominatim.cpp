@@ -3,7 +3,6 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <libsoup/soup.h>
 
@@ -126,13 +125,12 @@ class NominatimGeocoder final : public Geocoder {
 std::unique_ptr<Geocoder> makeGeocoder() { return std::make_unique<NominatimGeocoder>(); }
 
 void prepareGeocoding() {
-  const std::string url = nominatimReverseURL(geocoderBase(), 0, 0);
-  // Detached: it only fills GIO's process-wide caches, and the process may end before it does.
-  std::thread([url] {
-    const std::unique_ptr<gchar*, decltype(&g_strfreev)> proxies(
-        g_proxy_resolver_lookup(g_proxy_resolver_get_default(), url.c_str(), nullptr, nullptr), g_strfreev);
-    if (g_str_has_prefix(url.c_str(), "https:")) {
+  // On the main thread, during the wait for the fix: a thread still loading modules when a short
+  // run exits would race the process's own teardown.
+  postToMain([https = g_str_has_prefix(geocoderBase().c_str(), "https:") != FALSE] {
+    g_proxy_resolver_get_default();
+    if (https) {
       const GObjectPtr<GTlsDatabase> database(g_tls_backend_get_default_database(g_tls_backend_get_default()));
     }
-  }).detach();
+  });
 }

@@ -128,7 +128,7 @@ def run(env, *words, timeout=60):
     started = time.monotonic()
     r = env.run("location-helper", *words, timeout=timeout)
     elapsed = time.monotonic() - started
-    assert r.returncode == 0
+    assert r.returncode == 0, (r.returncode, r.stderr[-3000:])
     assert r.stderr == b""
     assert r.stdout.endswith(b"\n") and r.stdout.count(b"\n") == 1
     return json.loads(r.stdout), elapsed, r.stdout
