@@ -150,7 +150,7 @@ def test_slow_geocoder_is_given_eight_seconds(place, bus, nominatim):
     payload, elapsed, _ = run(place)
     assert payload["name"] == "Current location"
     assert len(nominatim.requests) == 1
-    assert 8 <= elapsed < 10
+    assert 8 <= elapsed < 11  # start-up and the fix come before the 8 s
 
 
 @pytest.mark.parametrize("latitude, longitude", [(math.nan, 2.0), (48.0, math.inf), (-math.inf, 2.0)])
