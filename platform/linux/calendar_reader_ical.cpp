@@ -23,6 +23,8 @@ constexpr std::size_t kMaxFileBytes = 64 << 20;
 // series never comes near it: rules without COUNT are expanded from the window on, and those
 // with COUNT only up to the window's end.
 constexpr int64_t kStepsPerFile = 2'000'000;
+// Occurrences kept per file near the window: more than a series every 20 minutes for four years.
+constexpr int64_t kOccurrencesPerFile = 100'000;
 constexpr auto kTimePerFile = std::chrono::seconds(2);
 // Longer windows are cut to their first four years, as the platform's calendar store does.
 constexpr double kMaxWindowSeconds = 1461.0 * 86400;
@@ -154,7 +156,7 @@ void readFile(const std::string& path, const std::string& calendarTitle, const W
   if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".ics") == 0) stem.resize(stem.size() - 4);
   if (!isASCII(stem)) stem = decodeUTF8Lossy(stem);
 
-  ExpansionBudget budget{kStepsPerFile, std::chrono::steady_clock::now() + kTimePerFile};
+  ExpansionBudget budget{kStepsPerFile, kOccurrencesPerFile, std::chrono::steady_clock::now() + kTimePerFile};
   const icalcomponent_kind kind = icalcomponent_isa(root.get());
   if (kind == ICAL_VCALENDAR_COMPONENT || kind == ICAL_VEVENT_COMPONENT) {
     readCalendarObject(root.get(), stem, calendarTitle, window, budget, out);

@@ -230,6 +230,14 @@ TEST_F(ReaderTest, HostileRulesEndInBoundedTime) {
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().title, "Fine");
+
+  // A rule that really has millions of occurrences in the window keeps a bounded number of them.
+  const auto dense = readCalendarFile(
+      write("dense/dense.ics", calendar(vevent("UID:d\r\nSUMMARY:D\r\nDTSTART:20260101T000000Z\r\nRRULE:FREQ=SECONDLY\r\n")))
+          .string(),
+      "Dense", at("20260101T000000Z"), at("20270101T000000Z"));
+  EXPECT_GT(dense.size(), 1000u);
+  EXPECT_LE(dense.size(), 100'000u);
 }
 
 }  // namespace

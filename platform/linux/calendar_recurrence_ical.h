@@ -10,11 +10,15 @@
 
 #include "platform/linux/calendar_time_ical.h"
 
-/// The work one calendar file may cause: occurrence steps, and a wall-clock deadline as the last
-/// guard for the few rules whose single steps are slow in libical.
+/// The work one calendar file may cause: occurrence steps, occurrences kept near the window, and
+/// a wall-clock deadline as the last guard for the few rules whose single steps are slow in libical.
 struct ExpansionBudget {
   int64_t steps = 0;
+  int64_t occurrences = 0;
   std::chrono::steady_clock::time_point deadline;
+
+  /// Takes one kept occurrence; false once none are left.
+  bool keep() { return --occurrences >= 0; }
 
   /// Takes `n` steps; false once the budget is spent.
   bool spend(int64_t n = 1) {

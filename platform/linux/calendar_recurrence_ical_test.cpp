@@ -10,7 +10,7 @@
 namespace {
 
 ExpansionBudget plentyOfBudget() {
-  return {100'000'000, std::chrono::steady_clock::now() + std::chrono::minutes(5)};
+  return {100'000'000, 100'000'000, std::chrono::steady_clock::now() + std::chrono::minutes(5)};
 }
 
 std::vector<WallSeconds> ours(const std::string& rule, const char* dtstart, WallSeconds from, WallSeconds to) {
@@ -124,7 +124,7 @@ TEST(RecurrenceTest, HostileRulesStayWithinTheBudget) {
   };
   for (const char* rule : rules) {
     SCOPED_TRACE(rule);
-    ExpansionBudget budget{200'000, std::chrono::steady_clock::now() + std::chrono::seconds(30)};
+    ExpansionBudget budget{200'000, 200'000, std::chrono::steady_clock::now() + std::chrono::seconds(30)};
     const auto began = std::chrono::steady_clock::now();
     int64_t emitted = 0;
     forEachRuleOccurrence(icalrecurrencetype_from_string(rule), 0, false, 0,

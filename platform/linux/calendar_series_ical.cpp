@@ -101,13 +101,13 @@ void expandMaster(icalcomponent* master, const ZonedTime& start, const Span& spa
     const double until = untilOf(rule, zone);
     forEachRuleOccurrence(rule, start.wall, start.isDate, from, to, budget, [&](WallSeconds wall) {
       const double at = instantOf(wall, zone);
-      if (at > until) return false;
+      if (at > until || !budget.keep()) return false;
       instances.emplace(at, Instance{endAt(wall, zone, at, span), start.isDate});
       return true;
     });
   }
 
-  for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); p && budget.spend();
+  for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); p && budget.spend() && budget.keep();
        p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
     const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
     if (!icalperiodtype_is_null_period(rdate.period)) {
