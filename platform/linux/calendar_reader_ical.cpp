@@ -9,6 +9,7 @@
 #include <libical/ical.h>
 
 #include "common/command_line.h"
+#include "platform/linux/ical_ptr.h"
 #include "platform/linux/calendar_series_ical.h"
 #include "platform/linux/calendar_store_parts.h"
 #include "platform/linux/calendar_text_ical.h"
@@ -28,11 +29,6 @@ constexpr int64_t kOccurrencesPerFile = 100'000;
 constexpr auto kTimePerFile = std::chrono::seconds(2);
 // Longer windows are cut to their first four years, as the platform's calendar store does.
 constexpr double kMaxWindowSeconds = 1461.0 * 86400;
-
-struct ComponentFree {
-  void operator()(icalcomponent* component) const { icalcomponent_free(component); }
-};
-using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
 
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
@@ -149,7 +145,7 @@ void readFile(const std::string& path, const std::string& calendarTitle, const W
   const auto bytes = readRegularFile(path, kMaxFileBytes);
   if (!bytes) return;
   configureLibical();
-  const ComponentPtr root(icalparser_parse_string(bytes->c_str()));
+  const IcalComponentPtr root(icalparser_parse_string(bytes->c_str()));
   if (!root) return;
 
   std::string stem = path.substr(path.find_last_of('/') + 1);

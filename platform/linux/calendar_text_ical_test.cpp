@@ -1,4 +1,5 @@
 #include "platform/linux/calendar_text_ical.h"
+#include "platform/linux/ical_ptr.h"
 
 #include <memory>
 #include <optional>
@@ -9,19 +10,14 @@
 
 namespace {
 
-struct IcalDeleter {
-  void operator()(icalcomponent* component) const { icalcomponent_free(component); }
-};
-using IcalPtr = std::unique_ptr<icalcomponent, IcalDeleter>;
-
 std::string written(const std::string& summary) {
-  const IcalPtr vevent(icalcomponent_new(ICAL_VEVENT_COMPONENT));
+  const IcalComponentPtr vevent(icalcomponent_new(ICAL_VEVENT_COMPONENT));
   addTextProperty(vevent.get(), ICAL_SUMMARY_PROPERTY, summary);
   return icalcomponent_as_ical_string(vevent.get());
 }
 
 std::optional<std::string> readBack(const std::string& text) {
-  const IcalPtr vevent(icalparser_parse_string(text.c_str()));
+  const IcalComponentPtr vevent(icalparser_parse_string(text.c_str()));
   restoreExactTexts(vevent.get());
   const char* summary = icalcomponent_get_summary(vevent.get());
   return summary ? std::optional<std::string>(summary) : std::nullopt;

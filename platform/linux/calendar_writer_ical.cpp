@@ -22,6 +22,7 @@
 #include <glib.h>
 #include <libical/ical.h>
 
+#include "platform/linux/ical_ptr.h"
 #include "platform/linux/calendar_store_parts.h"
 #include "platform/linux/calendar_text_ical.h"
 #include "platform/linux/calendar_time_ical.h"
@@ -35,11 +36,6 @@ namespace {
 constexpr int kFirstYear = 1;
 constexpr int kLastYear = 3000;
 constexpr int kUidAttempts = 8;
-
-struct IcalComponentDeleter {
-  void operator()(icalcomponent* component) const { icalcomponent_free(component); }
-};
-using IcalComponentPtr = std::unique_ptr<icalcomponent, IcalComponentDeleter>;
 
 /// Closes now; false (errno set) when the close reports a failed write.
 bool closeChecked(UniqueFd& file) {

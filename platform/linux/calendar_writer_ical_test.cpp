@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 
+#include "platform/linux/ical_ptr.h"
 #include "platform/linux/calendar_store_parts.h"
 
 namespace fs = std::filesystem;
@@ -47,19 +48,14 @@ class CalendarWriter : public testing::Test {
   fs::path root;
 };
 
-struct IcalDeleter {
-  void operator()(icalcomponent* component) const { icalcomponent_free(component); }
-};
-using IcalPtr = std::unique_ptr<icalcomponent, IcalDeleter>;
-
 // The one VEVENT of a written file, parsed independently of the store's reader.
-IcalPtr parseFile(const fs::path& path) {
+IcalComponentPtr parseFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(file), {}};
-  return IcalPtr(icalparser_parse_string(text.c_str()));
+  return IcalComponentPtr(icalparser_parse_string(text.c_str()));
 }
 
-icalcomponent* veventOf(const IcalPtr& calendar) {
+icalcomponent* veventOf(const IcalComponentPtr& calendar) {
   return icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
 }
 
@@ -99,7 +95,7 @@ TEST_F(CalendarWriter, WritesOneFileNamedAfterItsUidAndReadsItBack) {
   std::sort(expected.begin(), expected.end());
   ASSERT_EQ(filesIn("Work"), expected);
 
-  const IcalPtr calendar = parseFile(root / "Work" / name);
+  const IcalComponentPtr calendar = parseFile(root / "Work" / name);
   icalcomponent* vevent = veventOf(calendar);
   ASSERT_NE(vevent, nullptr);
   EXPECT_EQ(icalcomponent_get_uid(vevent), saved.calendarItemIdentifier);
@@ -125,7 +121,7 @@ TEST_F(CalendarWriter, CarriageReturnsBecomeLineFeedsAndAbsentTextsStayUnset) {
   const auto result = writeCalendarEvent(root, e);
   ASSERT_TRUE(std::holds_alternative<CalendarEvent>(result)) << std::get<StoreError>(result).message;
   EXPECT_EQ(std::get<CalendarEvent>(result).title, "one\ntwo\nthree");
-  const IcalPtr calendar = parseFile(root / "Work" / (std::get<CalendarEvent>(result).calendarItemIdentifier + ".ics"));
+  const IcalComponentPtr calendar = parseFile(root / "Work" / (std::get<CalendarEvent>(result).calendarItemIdentifier + ".ics"));
   EXPECT_EQ(propertyText(veventOf(calendar), ICAL_LOCATION_PROPERTY), "<none>");
   EXPECT_EQ(propertyText(veventOf(calendar), ICAL_DESCRIPTION_PROPERTY), "<none>");
 }
@@ -161,7 +157,7 @@ TEST_F(CalendarWriter, AllDayDatesFollowTheLocalDays) {
     const auto result = writeCalendarEvent(root, e);
     ASSERT_TRUE(std::holds_alternative<CalendarEvent>(result)) << std::get<StoreError>(result).message;
     const auto& uid = std::get<CalendarEvent>(result).calendarItemIdentifier;
-    const IcalPtr calendar = parseFile(root / "Work" / (uid + ".ics"));
+    const IcalComponentPtr calendar = parseFile(root / "Work" / (uid + ".ics"));
     icalcomponent* vevent = veventOf(calendar);
     EXPECT_EQ(propertyText(vevent, ICAL_DTSTART_PROPERTY), c.dtstart);
     EXPECT_EQ(propertyText(vevent, ICAL_DTEND_PROPERTY), c.dtend);

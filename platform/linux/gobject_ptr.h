@@ -24,6 +24,14 @@ struct GFree {
 template <typename T>
 using GMemoryPtr = std::unique_ptr<T, GFree>;
 
+/// A text that GLib hands over.
+using GCharPtr = GMemoryPtr<gchar>;
+
+struct GKeyFileFree {
+  void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+using KeyFilePtr = std::unique_ptr<GKeyFile, GKeyFileFree>;
+
 struct GVariantUnref {
   void operator()(GVariant* value) const { g_variant_unref(value); }
 };

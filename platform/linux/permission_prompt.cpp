@@ -25,6 +25,7 @@
 
 #include <glib.h>
 
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/settings.h"
 
@@ -35,9 +36,6 @@ constexpr int kSupervisorAllowed = 0;
 constexpr int kSupervisorRefused = 1;
 constexpr int kSupervisorDismissed = 2;
 
-struct GFreeDeleter {
-  void operator()(gchar* text) const { g_free(text); }
-};
 
 // The program and its words, resolved before any fork.
 struct PromptCommand {
@@ -48,7 +46,7 @@ struct PromptCommand {
 
 std::string resolveProgram(const std::string& program) {
   if (program.find('/') != std::string::npos) return program;
-  std::unique_ptr<gchar, GFreeDeleter> found(g_find_program_in_path(program.c_str()));
+  const GCharPtr found(g_find_program_in_path(program.c_str()));
   return found ? std::string(found.get()) : std::string();
 }
 

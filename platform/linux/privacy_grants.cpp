@@ -24,15 +24,7 @@ namespace {
 // A records file holds a few short lines per application; anything larger is not one of ours.
 constexpr off_t kMaxRecordsBytes = 1 << 20;
 
-struct KeyFileDeleter {
-  void operator()(GKeyFile* file) const { g_key_file_free(file); }
-};
-using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
-struct GFreeDeleter {
-  void operator()(gchar* text) const { g_free(text); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 
 // How long a writer waits for another one to finish before giving up.
 constexpr auto kLockPatience = std::chrono::seconds(5);

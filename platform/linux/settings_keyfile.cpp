@@ -1,19 +1,15 @@
 #include "platform/settings.h"
 
-#include <memory>
-
 #include <glib.h>
+
+#include "platform/linux/gobject_ptr.h"
 
 namespace {
 
-struct KeyFileDeleter {
-  void operator()(GKeyFile* file) const { g_key_file_free(file); }
-};
-
 // Read once: the settings do not change during a helper's short run.
 GKeyFile* settingsFile() {
-  static const std::unique_ptr<GKeyFile, KeyFileDeleter> file = [] {
-    std::unique_ptr<GKeyFile, KeyFileDeleter> keyFile(g_key_file_new());
+  static const KeyFilePtr file = [] {
+    KeyFilePtr keyFile(g_key_file_new());
     const std::string path = std::string(g_get_user_config_dir()) + "/orvane/platform.ini";
     g_key_file_load_from_file(keyFile.get(), path.c_str(), G_KEY_FILE_NONE, nullptr);
     return keyFile;

@@ -8,17 +8,8 @@
 
 #include "platform/linux/gobject_ptr.h"
 
-struct GFreeDeleter {
-  void operator()(gpointer memory) const { g_free(memory); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
-
 struct MarkupContextDeleter {
   void operator()(GMarkupParseContext* context) const { g_markup_parse_context_free(context); }
-};
-
-struct KeyFileDeleter {
-  void operator()(GKeyFile* file) const { g_key_file_free(file); }
 };
 
 struct UriDeleter {

@@ -48,7 +48,7 @@ bool isUsableName(const std::string& name) {
 }  // namespace
 
 std::variant<UpdateSettings, SettingsProblem> readUpdateSettings(const std::string& path) {
-  const std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
+  const KeyFilePtr file(g_key_file_new());
   GError* raw = nullptr;
   if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, &raw)) {
     const GErrorPtr error(raw);
