@@ -12,6 +12,30 @@ BUNDLE_ID = os.environ.get("ORVANE_BUNDLE_ID", "app.orvane.Orvane")
 FIXTURES = pathlib.Path(__file__).resolve().parent / "fixtures"
 
 
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def start_private_bus(folder: pathlib.Path):
+    """A dbus-daemon of our own, with no activatable services: (its process, its address)."""
+    config = folder / "bus.conf"
+    config.write_text(BUS_CONFIG)
+    process = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return process, process.stdout.readline().strip()
+
+
 class Env:
     """A private home for one test: XDG folders, a time zone, and helpers to run programs."""
 

@@ -14,6 +14,8 @@ import time
 import dbus
 import pytest
 
+from conftest import start_private_bus
+
 FIXTURES = pathlib.Path(__file__).resolve().parent / "fixtures"
 MOCK_TEMPLATE = FIXTURES / "geoclue2_mock.py"
 MANAGER = "/org/freedesktop/GeoClue2/Manager"
@@ -27,9 +29,7 @@ class Bus:
 
     def __init__(self, root: pathlib.Path):
         self.root = root
-        self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.address = self.daemon.stdout.readline().strip()
+        self.daemon, self.address = start_private_bus(root)
         self.mock = None
 
     def geoclue(self, **parameters):
