@@ -7,6 +7,16 @@
 #include <variant>
 #include <vector>
 
+/// The raw permission states for events that the store reports. The type stays an int: values
+/// outside this list can occur and pass through unchanged.
+namespace CalendarAuthorization {
+inline constexpr int notDetermined = 0;
+inline constexpr int restricted = 1;
+inline constexpr int denied = 2;
+inline constexpr int fullAccess = 3;
+inline constexpr int writeOnly = 4;
+}  // namespace CalendarAuthorization
+
 /// One event occurrence as the store reports it. Instants are seconds since the epoch.
 struct CalendarEvent {
   std::optional<std::string> eventIdentifier;
@@ -51,8 +61,8 @@ class CalendarStore {
  public:
   virtual ~CalendarStore() = default;
 
-  /// The raw permission state for events, at once and without a prompt: 0 not determined,
-  /// 1 restricted, 2 denied, 3 full access, 4 write only; other values can occur.
+  /// The raw permission state for events (see CalendarAuthorization), at once and without a
+  /// prompt; other values can occur.
   virtual int authorizationStatus() = 0;
 
   /// Asks for full access, showing the permission prompt when one is due.

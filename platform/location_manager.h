@@ -4,6 +4,15 @@
 #include <string>
 #include <vector>
 
+/// The raw location permission states that the manager reports. The type stays an int: values
+/// outside this list can occur and pass through unchanged.
+namespace LocationAuthorization {
+inline constexpr int notDetermined = 0;
+inline constexpr int restricted = 1;
+inline constexpr int denied = 2;
+inline constexpr int authorized = 3;
+}  // namespace LocationAuthorization
+
 /// One location fix. Degrees for the coordinates, metres for the accuracy, as delivered.
 struct Location {
   double latitude = 0;
@@ -40,8 +49,8 @@ class LocationManager {
   /// The accuracy that the application needs, in metres; the service may do better or worse.
   virtual void setDesiredAccuracy(double metres) = 0;
 
-  /// The raw permission state, at once and without a prompt: 0 not determined, 1 restricted,
-  /// 2 denied, 3 authorized; other values can occur.
+  /// The raw permission state (see LocationAuthorization), at once and without a prompt; other
+  /// values can occur.
   virtual int authorizationStatus() = 0;
 
   /// Whether location services are on for the whole system, asked afresh on every call.
