@@ -1,0 +1,56 @@
+// CoreLocation's reverse geocoder. It answers on the main thread, inside the run loop's slices.
+#import <CoreLocation/CoreLocation.h>
+
+#include "platform/darwin/foundation_conversions.h"
+#include "platform/geocoder.h"
+
+// CLGeocoder is deprecated from macOS 26 in favour of MapKit's geocoding requests; it still
+// answers, and the helper links CoreLocation and Foundation only.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdeprecated-declarations"
+
+namespace {
+
+Placemark toPlacemark(CLPlacemark *placemark) {
+  return {toOptionalString(placemark.locality), toOptionalString(placemark.subAdministrativeArea),
+          toOptionalString(placemark.administrativeArea), toOptionalString(placemark.name)};
+}
+
+class CoreLocationGeocoder final : public Geocoder {
+ public:
+  void reverseGeocodeLocation(const Location &location, GeocodeCompletion completion) override {
+    // The block reaches the completion only while this object lives: destroying it abandons the
+    // lookup, even if CoreLocation answers later.
+    completion_ = std::make_shared<GeocodeCompletion>(std::move(completion));
+    std::weak_ptr<GeocodeCompletion> pending = completion_;
+    CLLocation *place = [[CLLocation alloc] initWithLatitude:location.latitude longitude:location.longitude];
+    [geocoder_ reverseGeocodeLocation:place
+                    completionHandler:^(NSArray<CLPlacemark *> *_Nullable placemarks, NSError *_Nullable error) {
+                      const std::shared_ptr<GeocodeCompletion> deliver = pending.lock();
+                      if (!deliver) return;
+                      std::optional<std::vector<Placemark>> found;
+                      if (placemarks != nil) {
+                        found.emplace();
+                        for (CLPlacemark *placemark in placemarks) found->push_back(toPlacemark(placemark));
+                      }
+                      std::optional<GeocodingError> failure;
+                      if (error != nil) failure = GeocodingError{toStdString(error.localizedDescription)};
+                      (*deliver)(std::move(found), std::move(failure));
+                    }];
+  }
+
+ private:
+  CLGeocoder *geocoder_ = [[CLGeocoder alloc] init];
+  std::shared_ptr<GeocodeCompletion> completion_;
+};
+
+}  // namespace
+
+#pragma clang diagnostic pop
+
+std::unique_ptr<Geocoder> makeGeocoder() {
+  return std::make_unique<CoreLocationGeocoder>();
+}
+
+// CoreLocation's geocoder has nothing to load ahead of a lookup.
+void prepareGeocoding() {}

@@ -1,0 +1,24 @@
+// The main thread's loop is its NSRunLoop. Posted work goes to the main dispatch queue, which
+// that run loop serves, so it runs inside the programs' own waiting slices.
+#import <Foundation/Foundation.h>
+
+#include "platform/darwin/foundation_conversions.h"
+#include "platform/run_loop.h"
+
+void runLoopRunOnce(WallClock::time_point limit) {
+  // A pool per pass, so that what the frameworks autorelease in a long wait is freed as it goes.
+  @autoreleasepool {
+    [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:toNSDate(limit)];
+  }
+}
+
+void runLoopRunUntil(WallClock::time_point limit) {
+  // runMode:beforeDate: returns after each handled source; keep running until the limit.
+  while (WallClock::now() < limit) runLoopRunOnce(limit);
+}
+
+void postToMain(std::function<void()> work) {
+  dispatch_async(dispatch_get_main_queue(), ^{
+    work();
+  });
+}

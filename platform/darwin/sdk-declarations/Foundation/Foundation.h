@@ -1,0 +1,115 @@
+// Foundation: the part that the macOS back ends use (strings, dates, collections, errors, the
+// run loop and the main bundle).
+#pragma once
+
+#import <CoreFoundation/CoreFoundation.h>
+#import <dispatch/dispatch.h>
+#import <objc/NSObject.h>
+#import <objc/objc.h>
+#import <os/availability.h>
+
+#define FOUNDATION_EXPORT extern "C" __attribute__((visibility("default")))
+#define NS_ASSUME_NONNULL_BEGIN _Pragma("clang assume_nonnull begin")
+#define NS_ASSUME_NONNULL_END _Pragma("clang assume_nonnull end")
+#define NS_NOESCAPE __attribute__((noescape))
+#define NS_RETURNS_INNER_POINTER __attribute__((objc_returns_inner_pointer))
+#define NS_TYPED_EXTENSIBLE_ENUM __attribute__((swift_wrapper(struct)))
+
+// NS_ENUM(type) { ... } is an anonymous enumeration of that type; typedef NS_ENUM(type, Name)
+// { ... } names one.
+#define NS_ENUM(...) SDKDECL_CAT(SDKDECL_NS_ENUM_, SDKDECL_COUNT(__VA_ARGS__))(__VA_ARGS__)
+#define SDKDECL_NS_ENUM_1(type) enum : type
+#define SDKDECL_NS_ENUM_2(type, name) \
+  enum __attribute__((enum_extensibility(open))) name : type name; \
+  enum name : type
+
+typedef long NSInteger;
+typedef unsigned long NSUInteger;
+typedef double NSTimeInterval;
+
+NS_ASSUME_NONNULL_BEGIN
+
+@class NSData, NSDictionary<KeyType, ObjectType>, NSString;
+
+// Fast enumeration: for (X *item in collection).
+typedef struct {
+  unsigned long state;
+  id __unsafe_unretained _Nullable *_Nullable itemsPtr;
+  unsigned long *_Nullable mutationsPtr;
+  unsigned long extra[5];
+} NSFastEnumerationState;
+
+@protocol NSFastEnumeration
+- (NSUInteger)countByEnumeratingWithState:(NSFastEnumerationState *)state
+                                  objects:(id __unsafe_unretained _Nullable[_Nonnull])buffer
+                                    count:(NSUInteger)len;
+@end
+
+// Strings.
+typedef NSUInteger NSStringEncoding;
+NS_ENUM(NSStringEncoding) {
+  NSUTF8StringEncoding = 4,
+};
+
+@interface NSString : NSObject
+- (nullable instancetype)initWithBytes:(const void *)bytes
+                                length:(NSUInteger)len
+                              encoding:(NSStringEncoding)encoding;
+- (nullable NSData *)dataUsingEncoding:(NSStringEncoding)encoding allowLossyConversion:(BOOL)lossy;
+@end
+
+@interface NSData : NSObject
+@property (readonly) NSUInteger length;
+@property (readonly) const void *bytes NS_RETURNS_INNER_POINTER;
+@end
+
+// Dates: instants as seconds since 1970-01-01T00:00:00Z.
+@interface NSDate : NSObject
++ (instancetype)dateWithTimeIntervalSince1970:(NSTimeInterval)secs;
+@property (readonly) NSTimeInterval timeIntervalSince1970;
+@end
+
+// Collections.
+@interface NSArray<__covariant ObjectType> : NSObject <NSFastEnumeration>
+@end
+
+@interface NSDictionary<__covariant KeyType, __covariant ObjectType> : NSObject <NSFastEnumeration>
+- (void)enumerateKeysAndObjectsUsingBlock:(void(NS_NOESCAPE ^)(KeyType key, ObjectType obj, BOOL *stop))block
+    API_AVAILABLE(macos(10.6), ios(4.0), watchos(2.0), tvos(9.0));
+@end
+
+@interface NSValue : NSObject
+@end
+
+@interface NSNumber : NSValue
+@property (readonly) BOOL boolValue;
+@end
+
+// Queries, as the calendar store builds them.
+@interface NSPredicate : NSObject
+@end
+
+// Errors.
+@interface NSError : NSObject
+@property (readonly, copy) NSString *localizedDescription;
+@end
+
+// The run loop.
+typedef NSString *NSRunLoopMode NS_TYPED_EXTENSIBLE_ENUM;
+FOUNDATION_EXPORT NSRunLoopMode const NSDefaultRunLoopMode;
+
+@interface NSRunLoop : NSObject
+@property (class, readonly, strong) NSRunLoop *currentRunLoop;
+@end
+
+@interface NSRunLoop (NSRunLoopConveniences)
+- (BOOL)runMode:(NSRunLoopMode)mode beforeDate:(NSDate *)limitDate;
+@end
+
+// The main bundle: for a bare executable, the property list in its __TEXT,__info_plist section.
+@interface NSBundle : NSObject
+@property (class, readonly, strong) NSBundle *mainBundle;
+@property (nullable, readonly, copy) NSDictionary<NSString *, id> *infoDictionary;
+@end
+
+NS_ASSUME_NONNULL_END
