@@ -15,7 +15,8 @@ BundleInfo readMainBundleInfo() {
         info.strings[toStdString(key)] = toStdString(value);
       } else if (CFGetTypeID((__bridge CFTypeRef)value) == CFBooleanGetTypeID()) {
         // Numbers are NSNumber as well; only <true/> and <false/> are CFBoolean.
-        info.booleans[toStdString(key)] = [value boolValue];
+        NSNumber *flag = value;
+        info.booleans[toStdString(key)] = flag.boolValue;
       }
     }];
   }
