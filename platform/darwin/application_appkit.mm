@@ -19,6 +19,4 @@ class AppKitApplication final : public Application {
 
 }  // namespace
 
-std::unique_ptr<Application> makeApplication() {
-  return std::make_unique<AppKitApplication>();
-}
+std::unique_ptr<Application> makeApplication() { return std::make_unique<AppKitApplication>(); }

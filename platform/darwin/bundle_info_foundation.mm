@@ -10,12 +10,12 @@ namespace {
 BundleInfo readMainBundleInfo() {
   __block BundleInfo info;
   @autoreleasepool {
-    [NSBundle.mainBundle.infoDictionary enumerateKeysAndObjectsUsingBlock:^(NSString *key, id value, BOOL *) {
+    [NSBundle.mainBundle.infoDictionary enumerateKeysAndObjectsUsingBlock:^(NSString* key, id value, BOOL*) {
       if ([value isKindOfClass:[NSString class]]) {
         info.strings[toStdString(key)] = toStdString(value);
       } else if (CFGetTypeID((__bridge CFTypeRef)value) == CFBooleanGetTypeID()) {
         // Numbers are NSNumber as well; only <true/> and <false/> are CFBoolean.
-        NSNumber *flag = value;
+        NSNumber* flag = value;
         info.booleans[toStdString(key)] = flag.boolValue;
       }
     }];

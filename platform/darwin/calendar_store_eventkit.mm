@@ -13,7 +13,7 @@ static_assert(EKAuthorizationStatusWriteOnly == CalendarAuthorization::writeOnly
 
 namespace {
 
-CalendarEvent toCalendarEvent(EKEvent *event) {
+CalendarEvent toCalendarEvent(EKEvent* event) {
   CalendarEvent converted;
   converted.eventIdentifier = toOptionalString(event.eventIdentifier);
   converted.calendarItemIdentifier = toStdString(event.calendarItemIdentifier);
@@ -21,13 +21,13 @@ CalendarEvent toCalendarEvent(EKEvent *event) {
   converted.startDate = toSeconds(event.startDate);
   converted.endDate = toSeconds(event.endDate);
   converted.isAllDay = event.isAllDay;
-  if (EKCalendar *calendar = event.calendar) converted.calendarTitle = toStdString(calendar.title);
+  if (EKCalendar* calendar = event.calendar) converted.calendarTitle = toStdString(calendar.title);
   converted.location = toOptionalString(event.location);
   converted.notes = toOptionalString(event.notes);
   return converted;
 }
 
-StoreError toStoreError(NSError *_Nullable error) { return {toStdString(error.localizedDescription)}; }
+StoreError toStoreError(NSError* _Nullable error) { return {toStdString(error.localizedDescription)}; }
 
 class EventKitCalendarStore final : public CalendarStore {
  public:
@@ -36,7 +36,7 @@ class EventKitCalendarStore final : public CalendarStore {
   }
 
   void requestFullAccess(AccessCompletion completion) override {
-    [store_ requestFullAccessToEventsWithCompletion:^(BOOL granted, NSError *_Nullable error) {
+    [store_ requestFullAccessToEventsWithCompletion:^(BOOL granted, NSError* _Nullable error) {
       std::optional<StoreError> failure;
       if (error != nil) failure = toStoreError(error);
       completion(granted, std::move(failure));
@@ -46,10 +46,10 @@ class EventKitCalendarStore final : public CalendarStore {
   std::vector<CalendarEvent> events(double start, double end) override {
     std::vector<CalendarEvent> found;
     @autoreleasepool {
-      NSPredicate *window = [store_ predicateForEventsWithStartDate:toNSDate(start)
+      NSPredicate* window = [store_ predicateForEventsWithStartDate:toNSDate(start)
                                                             endDate:toNSDate(end)
                                                           calendars:nil];
-      for (EKEvent *event in [store_ eventsMatchingPredicate:window]) found.push_back(toCalendarEvent(event));
+      for (EKEvent* event in [store_ eventsMatchingPredicate:window]) found.push_back(toCalendarEvent(event));
     }
     return found;
   }
@@ -60,13 +60,13 @@ class EventKitCalendarStore final : public CalendarStore {
     return Calendar{toStdString(defaultCalendar_.calendarIdentifier), toStdString(defaultCalendar_.title)};
   }
 
-  std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent &event) override {
+  std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent& event) override {
     // New events go to the calendar that defaultCalendarForNewEvents handed out.
     if (defaultCalendar_ == nil || toStdString(defaultCalendar_.calendarIdentifier) != event.calendar.identifier) {
       return StoreError{"The calendar for the new event is not the store's default calendar."};
     }
     @autoreleasepool {
-      EKEvent *created = [EKEvent eventWithEventStore:store_];
+      EKEvent* created = [EKEvent eventWithEventStore:store_];
       created.calendar = defaultCalendar_;
       created.title = toNSString(event.title);
       created.startDate = toNSDate(event.startDate);
@@ -74,19 +74,17 @@ class EventKitCalendarStore final : public CalendarStore {
       created.allDay = event.allDay;
       if (event.location) created.location = toNSString(*event.location);
       if (event.notes) created.notes = toNSString(*event.notes);
-      NSError *error = nil;
+      NSError* error = nil;
       if (![store_ saveEvent:created span:EKSpanThisEvent commit:YES error:&error]) return toStoreError(error);
       return toCalendarEvent(created);
     }
   }
 
  private:
-  EKEventStore *store_ = [[EKEventStore alloc] init];
-  EKCalendar *defaultCalendar_ = nil;
+  EKEventStore* store_ = [[EKEventStore alloc] init];
+  EKCalendar* defaultCalendar_ = nil;
 };
 
 }  // namespace
 
-std::unique_ptr<CalendarStore> makeCalendarStore() {
-  return std::make_unique<EventKitCalendarStore>();
-}
+std::unique_ptr<CalendarStore> makeCalendarStore() { return std::make_unique<EventKitCalendarStore>(); }

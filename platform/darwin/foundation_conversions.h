@@ -12,19 +12,19 @@
 NS_ASSUME_NONNULL_BEGIN
 
 /// Text that is not valid UTF-8 becomes the empty string.
-NSString *toNSString(const std::string &text);
+NSString* toNSString(const std::string& text);
 
 /// UTF-8; nil reads as the empty string. Characters that UTF-8 cannot hold (lone surrogates) are
 /// replaced, so the result is always valid UTF-8.
-std::string toStdString(NSString *_Nullable text);
+std::string toStdString(NSString* _Nullable text);
 
 /// nil stays absent.
-std::optional<std::string> toOptionalString(NSString *_Nullable text);
+std::optional<std::string> toOptionalString(NSString* _Nullable text);
 
-NSDate *toNSDate(double secondsSince1970);
-NSDate *toNSDate(WallClock::time_point instant);
+NSDate* toNSDate(double secondsSince1970);
+NSDate* toNSDate(WallClock::time_point instant);
 
 /// nil reads as 0.
-double toSeconds(NSDate *_Nullable date);
+double toSeconds(NSDate* _Nullable date);
 
 NS_ASSUME_NONNULL_END

@@ -11,27 +11,27 @@
 
 namespace {
 
-Placemark toPlacemark(CLPlacemark *placemark) {
+Placemark toPlacemark(CLPlacemark* placemark) {
   return {toOptionalString(placemark.locality), toOptionalString(placemark.subAdministrativeArea),
           toOptionalString(placemark.administrativeArea), toOptionalString(placemark.name)};
 }
 
 class CoreLocationGeocoder final : public Geocoder {
  public:
-  void reverseGeocodeLocation(const Location &location, GeocodeCompletion completion) override {
+  void reverseGeocodeLocation(const Location& location, GeocodeCompletion completion) override {
     // The block reaches the completion only while this object lives: destroying it abandons the
     // lookup, even if CoreLocation answers later.
     completion_ = std::make_shared<GeocodeCompletion>(std::move(completion));
     std::weak_ptr<GeocodeCompletion> pending = completion_;
-    CLLocation *place = [[CLLocation alloc] initWithLatitude:location.latitude longitude:location.longitude];
+    CLLocation* place = [[CLLocation alloc] initWithLatitude:location.latitude longitude:location.longitude];
     [geocoder_ reverseGeocodeLocation:place
-                    completionHandler:^(NSArray<CLPlacemark *> *_Nullable placemarks, NSError *_Nullable error) {
+                    completionHandler:^(NSArray<CLPlacemark*>* _Nullable placemarks, NSError* _Nullable error) {
                       const std::shared_ptr<GeocodeCompletion> deliver = pending.lock();
                       if (!deliver) return;
                       std::optional<std::vector<Placemark>> found;
                       if (placemarks != nil) {
                         found.emplace();
-                        for (CLPlacemark *placemark in placemarks) found->push_back(toPlacemark(placemark));
+                        for (CLPlacemark* placemark in placemarks) found->push_back(toPlacemark(placemark));
                       }
                       std::optional<GeocodingError> failure;
                       if (error != nil) failure = GeocodingError{toStdString(error.localizedDescription)};
@@ -40,7 +40,7 @@ class CoreLocationGeocoder final : public Geocoder {
   }
 
  private:
-  CLGeocoder *geocoder_ = [[CLGeocoder alloc] init];
+  CLGeocoder* geocoder_ = [[CLGeocoder alloc] init];
   std::shared_ptr<GeocodeCompletion> completion_;
 };
 
@@ -48,9 +48,7 @@ class CoreLocationGeocoder final : public Geocoder {
 
 #pragma clang diagnostic pop
 
-std::unique_ptr<Geocoder> makeGeocoder() {
-  return std::make_unique<CoreLocationGeocoder>();
-}
+std::unique_ptr<Geocoder> makeGeocoder() { return std::make_unique<CoreLocationGeocoder>(); }
 
 // CoreLocation's geocoder has nothing to load ahead of a lookup.
 void prepareGeocoding() {}

@@ -12,32 +12,32 @@ static_assert(kCLAuthorizationStatusDenied == LocationAuthorization::denied);
 static_assert(kCLAuthorizationStatusAuthorizedAlways == LocationAuthorization::authorized);
 
 @interface ORVLocationManagerForwarder : NSObject <CLLocationManagerDelegate>
-- (instancetype)initWithDelegate:(LocationManagerDelegate *)delegate;
+- (instancetype)initWithDelegate:(LocationManagerDelegate*)delegate;
 @end
 
 @implementation ORVLocationManagerForwarder {
-  LocationManagerDelegate *_delegate;
+  LocationManagerDelegate* _delegate;
 }
 
-- (instancetype)initWithDelegate:(LocationManagerDelegate *)delegate {
+- (instancetype)initWithDelegate:(LocationManagerDelegate*)delegate {
   self = [super init];
   if (self) _delegate = delegate;
   return self;
 }
 
-- (void)locationManagerDidChangeAuthorization:(CLLocationManager *)manager {
+- (void)locationManagerDidChangeAuthorization:(CLLocationManager*)manager {
   _delegate->locationManagerDidChangeAuthorization();
 }
 
-- (void)locationManager:(CLLocationManager *)manager didUpdateLocations:(NSArray<CLLocation *> *)locations {
+- (void)locationManager:(CLLocationManager*)manager didUpdateLocations:(NSArray<CLLocation*>*)locations {
   std::vector<Location> fixes;
-  for (CLLocation *location in locations) {
+  for (CLLocation* location in locations) {
     fixes.push_back({location.coordinate.latitude, location.coordinate.longitude, location.horizontalAccuracy});
   }
   _delegate->locationManagerDidUpdateLocations(fixes);
 }
 
-- (void)locationManager:(CLLocationManager *)manager didFailWithError:(NSError *)error {
+- (void)locationManager:(CLLocationManager*)manager didFailWithError:(NSError*)error {
   _delegate->locationManagerDidFailWithError({toStdString(error.localizedDescription)});
 }
 
@@ -47,7 +47,7 @@ namespace {
 
 class CoreLocationManager final : public LocationManager {
  public:
-  void setDelegate(LocationManagerDelegate *delegate) override {
+  void setDelegate(LocationManagerDelegate* delegate) override {
     forwarder_ = delegate != nullptr ? [[ORVLocationManagerForwarder alloc] initWithDelegate:delegate] : nil;
     manager_.delegate = forwarder_;
   }
@@ -64,13 +64,11 @@ class CoreLocationManager final : public LocationManager {
   void requestLocation() override { [manager_ requestLocation]; }
 
  private:
-  CLLocationManager *manager_ = [[CLLocationManager alloc] init];
+  CLLocationManager* manager_ = [[CLLocationManager alloc] init];
   // The manager holds its delegate weakly; this keeps it alive.
-  ORVLocationManagerForwarder *forwarder_ = nil;
+  ORVLocationManagerForwarder* forwarder_ = nil;
 };
 
 }  // namespace
 
-std::unique_ptr<LocationManager> makeLocationManager() {
-  return std::make_unique<CoreLocationManager>();
-}
+std::unique_ptr<LocationManager> makeLocationManager() { return std::make_unique<CoreLocationManager>(); }
