@@ -1,6 +1,5 @@
 #include "location-helper/commands.h"
 
-#include "platform/geocoder.h"
 #include "platform/run_loop.h"
 
 Payload unknownCommandPayload() {
@@ -9,7 +8,6 @@ Payload unknownCommandPayload() {
 
 Payload locationRequest(Locator& locator, std::chrono::milliseconds limit) {
   locator.startRequest();
-  if (!locator.finished()) prepareGeocoding();  // while the fix is on its way
   const auto deadline = WallClock::now() + limit;
   // A slice returns early once a callback has run, so the end is noticed at once.
   while (!locator.finished() && WallClock::now() < deadline) runLoopRunOnce(WallClock::now() + kSlice);

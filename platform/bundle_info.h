@@ -17,9 +17,6 @@ struct BundleInfo {
   }
 };
 
-/// Parses an XML property list's top-level dictionary; nothing when it is not one.
-std::optional<BundleInfo> parseInfoPlist(const std::string& xml);
-
 /// The property list embedded in the running executable (empty when it carries none).
 /// Read once per process.
 const BundleInfo& mainBundleInfo();

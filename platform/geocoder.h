@@ -35,8 +35,3 @@ class Geocoder {
 
 /// The back end's geocoder.
 std::unique_ptr<Geocoder> makeGeocoder();
-
-/// Loads, during a later run-loop slice, what the first lookup would otherwise load on its way
-/// (proxy settings, the TLS back end), so that a place name can follow a fix sooner. Optional;
-/// changes no outcome.
-void prepareGeocoding();

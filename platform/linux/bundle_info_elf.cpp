@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bundle_info.h"
+#include "platform/linux/info_plist.h"
 
 namespace {
 

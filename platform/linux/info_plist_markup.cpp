@@ -5,7 +5,8 @@
 
 #include <glib.h>
 
-#include "platform/bundle_info.h"
+#include "platform/linux/info_plist.h"
+#include "platform/linux/support/glib_handles.h"
 
 namespace {
 
@@ -62,15 +63,13 @@ std::optional<BundleInfo> parseInfoPlist(const std::string& xml) {
   parser.end_element = endElement;
   parser.text = textContent;
   PlistReader reader;
-  GMarkupParseContext* context = g_markup_parse_context_new(&parser, G_MARKUP_IGNORE_QUALIFIED,
-                                                            &reader, nullptr);
+  const MarkupContextPtr context(g_markup_parse_context_new(&parser, G_MARKUP_IGNORE_QUALIFIED, &reader, nullptr));
   // GMarkup does not take a DOCTYPE or an XML declaration; start at the <plist> element.
   const auto start = xml.find("<plist");
   const bool ok = start != std::string::npos &&
-                  g_markup_parse_context_parse(context, xml.data() + start,
+                  g_markup_parse_context_parse(context.get(), xml.data() + start,
                                                static_cast<gssize>(xml.size() - start), nullptr) &&
-                  g_markup_parse_context_end_parse(context, nullptr);
-  g_markup_parse_context_free(context);
+                  g_markup_parse_context_end_parse(context.get(), nullptr);
   if (!ok || !reader.sawDict) return std::nullopt;
   return reader.info;
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/bundle_info.h"
+#include "platform/linux/info_plist.h"
 
 namespace {
 

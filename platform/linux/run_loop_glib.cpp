@@ -7,16 +7,12 @@
 
 #include <glib.h>
 
+#include "platform/linux/support/glib_handles.h"
+#include "platform/linux/support/main_context_post.h"
+
 namespace {
 
 gboolean stopTimer(gpointer) { return G_SOURCE_REMOVE; }
-
-gboolean runPosted(gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
-  return G_SOURCE_REMOVE;
-}
-
-void deletePosted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
 }  // namespace
 
@@ -30,22 +26,14 @@ void runLoopRunOnce(WallClock::time_point limit) {
   // A timer at the limit bounds the blocking iteration; its firing counts as the handled source.
   // Rounded up, so the iteration never ends before the limit; clamped to what a timer can hold.
   const double milliseconds = std::min(std::ceil(left), static_cast<double>(G_MAXUINT));
-  GSource* timer = g_timeout_source_new(static_cast<guint>(milliseconds));
-  g_source_set_callback(timer, stopTimer, nullptr, nullptr);
-  g_source_attach(timer, context);
+  const AttachedSourcePtr timer(g_timeout_source_new(static_cast<guint>(milliseconds)));
+  g_source_set_callback(timer.get(), stopTimer, nullptr, nullptr);
+  g_source_attach(timer.get(), context);
   g_main_context_iteration(context, TRUE);
-  g_source_destroy(timer);
-  g_source_unref(timer);
 }
 
 void runLoopRunUntil(WallClock::time_point limit) {
   while (WallClock::now() < limit) runLoopRunOnce(limit);
 }
 
-void postToMain(std::function<void()> work) {
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, runPosted, new std::function<void()>(std::move(work)), deletePosted);
-  g_source_attach(source, g_main_context_default());  // attaching wakes the context
-  g_source_unref(source);
-}
+void postToMain(std::function<void()> work) { postToContext(g_main_context_default(), std::move(work)); }

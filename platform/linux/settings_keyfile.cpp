@@ -1,8 +1,8 @@
-#include "platform/settings.h"
+#include "platform/linux/settings.h"
 
 #include <glib.h>
 
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/support/glib_handles.h"
 
 namespace {
 
@@ -20,19 +20,14 @@ GKeyFile* settingsFile() {
 }  // namespace
 
 std::optional<std::string> platformSetting(const std::string& group, const std::string& key) {
-  gchar* value = g_key_file_get_string(settingsFile(), group.c_str(), key.c_str(), nullptr);
-  if (value == nullptr) return std::nullopt;
-  std::string result(value);
-  g_free(value);
-  return result;
+  const GCharPtr value(g_key_file_get_string(settingsFile(), group.c_str(), key.c_str(), nullptr));
+  if (!value) return std::nullopt;
+  return std::string(value.get());
 }
 
 bool platformSettingBool(const std::string& group, const std::string& key, bool fallback) {
-  GError* error = nullptr;
-  const gboolean value = g_key_file_get_boolean(settingsFile(), group.c_str(), key.c_str(), &error);
-  if (error != nullptr) {
-    g_error_free(error);
-    return fallback;
-  }
-  return value != FALSE;
+  GError* raw = nullptr;
+  const gboolean value = g_key_file_get_boolean(settingsFile(), group.c_str(), key.c_str(), &raw);
+  const GErrorPtr error(raw);
+  return error ? fallback : value != FALSE;
 }

@@ -1,13 +1,12 @@
 // orvane-privacy: shows, sets and resets the privacy records that the Orvane helpers read, as the
 // privacy pane of the system settings would.
-#include <climits>
 #include <cstdio>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "platform/linux/privacy_grants.h"
+#include "platform/linux/privacy/privacy_grants.h"
+#include "platform/linux/privacy/privacy_vocabulary.h"
 
 namespace {
 
@@ -22,36 +21,16 @@ const char* const kUsage =
     "\n"
     "reset forgets the answer, so the next request asks again.\n";
 
-const std::vector<std::string> kServices = {"calendar", "location"};
-
 int usageError(const std::string& message) {
   std::fprintf(stderr, "orvane-privacy: %s\n\n%s", message.c_str(), kUsage);
   return 2;
 }
 
 bool knownService(const std::string& service) {
-  for (const auto& known : kServices) {
+  for (const auto& known : privacyServices()) {
     if (known == service) return true;
   }
   return false;
-}
-
-// The records keep a raw state as a decimal integer in the range of an int.
-bool isInteger(const std::string& text) {
-  const std::size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  if (start == text.size() || text.size() - start > 10) return false;
-  for (std::size_t i = start; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  const long long value = std::stoll(text);
-  return value >= INT_MIN && value <= INT_MAX;
-}
-
-bool validValue(const std::string& service, const std::string& value) {
-  static const std::set<std::string> calendar = {"full", "write-only", "denied", "restricted"};
-  static const std::set<std::string> location = {"authorized", "denied", "restricted"};
-  const auto& words = service == "calendar" ? calendar : location;
-  return words.count(value) != 0 || isInteger(value);
 }
 
 int show(const std::string& bundleId, const std::vector<std::string>& services) {
@@ -92,11 +71,11 @@ int main(int argc, char** argv) {
 
   if (command == "show") {
     if (rest.size() > 1) return usageError("show takes at most one service");
-    return show(bundleId, rest.empty() ? kServices : rest);
+    return show(bundleId, rest.empty() ? privacyServices() : rest);
   }
   if (command == "set") {
     if (rest.size() != 2) return usageError("set needs a service and a value");
-    if (!validValue(rest[0], rest[1])) {
+    if (!isPrivacyValue(rest[0], rest[1])) {
       return usageError("\"" + rest[1] + "\" is not a value for " + rest[0]);
     }
     return write(bundleId, rest[0], rest[1]);

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "platform/linux/update_framework/glib_handles.h"
+#include "platform/linux/support/glib_handles.h"
 #include "platform/linux/update_framework/overloaded.h"
 #include "platform/linux/update_framework/release_feed.h"
 #include "platform/linux/update_framework/url_policy.h"

@@ -20,7 +20,7 @@ void lookUpSessionBus(GTask* task, gpointer, gpointer, GCancellable*) {
   if (address == nullptr) {
     g_task_return_error(task, error);
   } else {
-    g_task_return_pointer(task, address, g_free);
+    g_task_return_pointer(task, address, releaseGMemory);
   }
 }
 
@@ -53,9 +53,9 @@ void DesktopNotifier::show(Notice notice) {
 void DesktopNotifier::connect() {
   connecting_ = true;
   OnDefaultContext onDefault;
-  GTask* task = g_task_new(nullptr, nullptr, onAddress, new Holder(shared_from_this()));
-  g_task_run_in_thread(task, lookUpSessionBus);
-  g_object_unref(task);  // the running task keeps itself
+  // The running task keeps itself; ours is only the reference that starts it.
+  const GObjectPtr<GTask> task(g_task_new(nullptr, nullptr, onAddress, new Holder(shared_from_this())));
+  g_task_run_in_thread(task.get(), lookUpSessionBus);
 }
 
 void DesktopNotifier::onAddress(GObject*, GAsyncResult* result, gpointer data) {

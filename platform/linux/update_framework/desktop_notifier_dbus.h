@@ -9,7 +9,7 @@
 #include <gio/gio.h>
 
 #include "platform/linux/update_framework/check_outcome.h"
-#include "platform/linux/update_framework/glib_handles.h"
+#include "platform/linux/support/glib_handles.h"
 
 /// Shows the updater's notices through org.freedesktop.Notifications on the session bus, on a
 /// private connection of its own, and opens a notice's download page in the user's browser when

@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include "platform/linux/support/glib_handles.h"
 #include "platform/linux/update_framework/check_outcome.h"
 #include "platform/linux/update_framework/update_settings.h"
 
@@ -30,8 +31,8 @@ class FeedCheckThread {
   const std::string feedUrl_;
   const std::string currentVersion_;
   const std::string userAgent_;
-  GMainContext* context_;
-  GMainLoop* loop_;
+  MainContextPtr context_;
+  MainLoopPtr loop_;
   SoupSession* session_ = nullptr;  // created, used and released on the thread only
   GThread* thread_;
 };

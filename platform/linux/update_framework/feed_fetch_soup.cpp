@@ -1,22 +1,20 @@
 #include "platform/linux/update_framework/feed_fetch_soup.h"
 
-#include "platform/linux/update_framework/glib_handles.h"
+#include "platform/linux/support/body_read_soup.h"
+#include "platform/linux/support/glib_handles.h"
 #include "platform/linux/update_framework/url_policy.h"
 
 namespace {
 
 constexpr int kMaxRedirects = 5;
 constexpr guint kDeadlineSeconds = 60;
-constexpr gsize kReadChunk = 64 * 1024;
 
 struct Fetch {
   GObjectPtr<SoupSession> session;
   GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
   GObjectPtr<SoupMessage> message;
-  GObjectPtr<GInputStream> stream;
-  std::string body;
   int redirects = 0;
-  GSource* deadline = nullptr;
+  AttachedSourcePtr deadline;
   bool timedOut = false;
   std::function<void(FetchResult)> done;
 };
@@ -27,46 +25,20 @@ void discard(GObjectPtr<GInputStream> stream) {
   g_input_stream_close_async(stream.get(), G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
 }
 
+const char* const kTooLarge = "The update feed is larger than the 1 MiB the updater reads.";
+
 void finish(Fetch* fetch, FetchResult result) {
-  if (fetch->deadline != nullptr) {
-    g_source_destroy(fetch->deadline);
-    g_source_unref(fetch->deadline);
-  }
-  if (fetch->stream) discard(std::move(fetch->stream));
+  fetch->deadline.reset();
   const auto done = std::move(fetch->done);
   delete fetch;
   done(std::move(result));
 }
 
-CheckFailed failureFrom(const Fetch* fetch, const GError* error) {
+CheckFailed failureFrom(const Fetch* fetch, const std::string& message) {
   if (fetch->timedOut) {
     return {"The update server did not answer within " + std::to_string(kDeadlineSeconds) + " seconds."};
   }
-  return {std::string("The update server cannot be reached: ") + error->message};
-}
-
-void onRead(GObject* source, GAsyncResult* result, gpointer data);
-
-void readMore(Fetch* fetch) {
-  g_input_stream_read_bytes_async(fetch->stream.get(), kReadChunk, G_PRIORITY_DEFAULT,
-                                  fetch->cancellable.get(), onRead, fetch);
-}
-
-void onRead(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* fetch = static_cast<Fetch*>(data);
-  GError* raw = nullptr;
-  GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw);
-  const GErrorPtr error(raw);
-  if (bytes == nullptr) return finish(fetch, failureFrom(fetch, error.get()));
-  gsize size = 0;
-  const auto* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  fetch->body.append(chunk != nullptr ? chunk : "", size);
-  g_bytes_unref(bytes);
-  if (fetch->body.size() > kMaxFeedBytes) {
-    return finish(fetch, CheckFailed{"The update feed is larger than the 1 MiB the updater reads."});
-  }
-  if (size == 0) return finish(fetch, std::move(fetch->body));
-  readMore(fetch);
+  return {"The update server cannot be reached: " + message};
 }
 
 void sendRequest(Fetch* fetch, const std::string& url);
@@ -94,23 +66,26 @@ void onSent(GObject* source, GAsyncResult* result, gpointer data) {
   GError* raw = nullptr;
   GObjectPtr<GInputStream> stream(soup_session_send_finish(SOUP_SESSION(source), result, &raw));
   const GErrorPtr error(raw);
-  if (!stream) return finish(fetch, failureFrom(fetch, error.get()));
-  fetch->stream = std::move(stream);
+  if (!stream) return finish(fetch, failureFrom(fetch, error->message));
   const guint status = soup_message_get_status(fetch->message.get());
   if (SOUP_STATUS_IS_REDIRECTION(status)) {
-    discard(std::move(fetch->stream));  // the redirect's own body is not wanted
+    discard(std::move(stream));  // the redirect's own body is not wanted
     return followRedirect(fetch);
   }
   if (status != SOUP_STATUS_OK) {
+    discard(std::move(stream));
     return finish(fetch, CheckFailed{"The update server answered " + std::to_string(status) + " " +
                                      soup_status_get_phrase(status) + "."});
   }
-  const goffset declared =
-      soup_message_headers_get_content_length(soup_message_get_response_headers(fetch->message.get()));
-  if (declared > static_cast<goffset>(kMaxFeedBytes)) {
-    return finish(fetch, CheckFailed{"The update feed is larger than the 1 MiB the updater reads."});
+  if (declaresBodyOver(fetch->message.get(), kMaxFeedBytes)) {
+    discard(std::move(stream));
+    return finish(fetch, CheckFailed{kTooLarge});
   }
-  readMore(fetch);
+  readBodyBounded(std::move(stream), fetch->cancellable.get(), kMaxFeedBytes, [fetch](BodyReadResult read) {
+    if (auto* feed = std::get_if<std::string>(&read)) return finish(fetch, std::move(*feed));
+    if (std::holds_alternative<BodyTooLarge>(read)) return finish(fetch, CheckFailed{kTooLarge});
+    finish(fetch, failureFrom(fetch, std::get<BodyReadFailed>(read).message));
+  });
 }
 
 void sendRequest(Fetch* fetch, const std::string& url) {
@@ -136,8 +111,8 @@ void fetchFeed(SoupSession* session, const std::string& url, std::function<void(
   auto* fetch = new Fetch;
   fetch->session = addRef(session);
   fetch->done = std::move(done);
-  fetch->deadline = g_timeout_source_new_seconds(kDeadlineSeconds);
-  g_source_set_callback(fetch->deadline, onDeadline, fetch, nullptr);
-  g_source_attach(fetch->deadline, g_main_context_get_thread_default());
+  fetch->deadline.reset(g_timeout_source_new_seconds(kDeadlineSeconds));
+  g_source_set_callback(fetch->deadline.get(), onDeadline, fetch, nullptr);
+  g_source_attach(fetch->deadline.get(), g_main_context_get_thread_default());
   sendRequest(fetch, url);
 }

@@ -5,7 +5,7 @@
 
 #include <glib.h>
 
-#include "platform/linux/update_framework/glib_handles.h"
+#include "platform/linux/support/glib_handles.h"
 #include "platform/linux/update_framework/version_order.h"
 
 namespace {
@@ -100,7 +100,7 @@ std::variant<std::vector<Release>, FeedError> parseReleaseFeed(std::string_view 
   parser.end_element = endElement;
   parser.text = textContent;
   FeedReader reader;
-  const std::unique_ptr<GMarkupParseContext, MarkupContextDeleter> context(
+  const MarkupContextPtr context(
       g_markup_parse_context_new(&parser, G_MARKUP_TREAT_CDATA_AS_TEXT, &reader, nullptr));
   GError* raw = nullptr;
   const bool parsed =

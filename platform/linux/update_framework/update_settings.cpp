@@ -6,7 +6,7 @@
 #include <charconv>
 #include <optional>
 
-#include "platform/linux/update_framework/glib_handles.h"
+#include "platform/linux/support/glib_handles.h"
 #include "platform/linux/update_framework/url_policy.h"
 #include "platform/linux/update_framework/version_order.h"
 

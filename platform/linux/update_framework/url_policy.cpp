@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/linux/update_framework/glib_handles.h"
+#include "platform/linux/support/glib_handles.h"
 
 namespace {
 

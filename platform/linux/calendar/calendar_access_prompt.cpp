@@ -1,0 +1,38 @@
+// The calendar store's full-access request: the permission prompt on a thread of the store's own,
+// its answer recorded in the privacy records before the completion hears of it.
+#include <thread>
+
+#include "platform/bundle_info.h"
+#include "platform/linux/calendar/calendar_access_prompt.h"
+#include "platform/linux/privacy/ask_and_record.h"
+#include "platform/linux/privacy/privacy_vocabulary.h"
+
+namespace {
+
+void askAndAnswer(const std::string& bundleId, const std::string& appName, const std::string& message,
+                  const AccessCompletion& completion) {
+  const AskResult result = askAndRecord(kCalendarService, bundleId, appName, message, "full", "denied");
+  if (std::holds_alternative<answer::Granted>(result)) return completion(true, std::nullopt);
+  if (const auto* failed = std::get_if<answer::PromptFailed>(&result)) {
+    return completion(false, StoreError{failed->message});
+  }
+  // A decision that cannot be recorded is reported as an error, not as a grant: the next run
+  // would not know of it, and the records are what every later status reads.
+  if (const auto* unrecorded = std::get_if<answer::NotRecorded>(&result)) {
+    return completion(false, StoreError{"The calendar permission could not be recorded: " + unrecorded->message});
+  }
+  // Refused, or no decision (dismissed, or no prompt can be shown; nothing recorded, so a later
+  // run asks again): not granted.
+  completion(false, std::nullopt);
+}
+
+}  // namespace
+
+void requestCalendarAccessWithPrompt(const std::string& bundleId, AccessCompletion completion) {
+  const BundleInfo& info = mainBundleInfo();
+  // The thread waits in the prompt for as long as it runs and is never joined: a prompt still
+  // open when the process exits is ended with it.
+  std::thread(askAndAnswer, bundleId, info.name(), info.stringValue("NSCalendarsFullAccessUsageDescription"),
+              std::move(completion))
+      .detach();
+}

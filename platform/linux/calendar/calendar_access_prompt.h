@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+#include "platform/calendar_store.h"
+
+/// Runs the calendar permission prompt on a thread of its own, records an allow or a refusal,
+/// then calls the completion there; a dismissed or impossible prompt is "not granted" and is
+/// not recorded.
+void requestCalendarAccessWithPrompt(const std::string& bundleId, AccessCompletion completion);

@@ -1,0 +1,243 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/linux/calendar/calendar_reader_ical.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Instants written as UTC, the way the cases below give them.
+double at(const char* utc) {
+  std::tm tm{};
+  strptime(utc, "%Y%m%dT%H%M%SZ", &tm);
+  return static_cast<double>(timegm(&tm));
+}
+
+std::string utc(double instant) {
+  const auto t = static_cast<std::time_t>(instant);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+  return text;
+}
+
+std::string describe(const std::vector<CalendarEvent>& events) {
+  std::string out;
+  for (const auto& e : events) {
+    out += e.title.value_or("<none>") + " " + utc(e.startDate) + " " + utc(e.endDate) + (e.isAllDay ? " all-day" : "") + "\n";
+  }
+  return out;
+}
+
+std::string calendar(const std::string& body) {
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + body + "END:VCALENDAR\r\n";
+}
+
+std::string vevent(const std::string& lines) {
+  return "BEGIN:VEVENT\r\nDTSTAMP:20260101T000000Z\r\n" + lines + "END:VEVENT\r\n";
+}
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("reader-test-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    const char* tz = std::getenv("TZ");
+    savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+  }
+  void TearDown() override {
+    fs::remove_all(root_);
+    if (savedTz_) setenv("TZ", savedTz_->c_str(), 1); else unsetenv("TZ");
+    tzset();
+  }
+
+  fs::path write(const std::string& relative, const std::string& text) {
+    const fs::path path = root_ / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  std::string readFile(const std::string& text, const char* start, const char* end) {
+    return describe(readCalendarFile(write("cal/item.ics", text).string(), "Cal", at(start), at(end)));
+  }
+
+  fs::path root_;
+  std::optional<std::string> savedTz_;
+};
+
+TEST_F(ReaderTest, OccurrencesOfOneFile) {
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* from;
+    const char* to;
+    std::string expected;
+  };
+  const std::string berlinWeekly = "UID:w\r\nSUMMARY:W\r\nDTSTART;TZID=Europe/Berlin:20260316T090000\r\n"
+                                   "DTEND;TZID=Europe/Berlin:20260316T100000\r\n";
+  const Case cases[] = {
+      {"DTEND",
+       vevent("UID:a\r\nSUMMARY:A\r\nDTSTART:20260310T120000Z\r\nDTEND:20260310T130000Z\r\n"),
+       "20260310T000000Z", "20260311T000000Z", "A 20260310T120000Z 20260310T130000Z\n"},
+      {"DURATION counts days nominally: P1DT1H over the spring change is 24 h",
+       vevent("UID:a\r\nSUMMARY:A\r\nDTSTART;TZID=Europe/Berlin:20260328T120000\r\nDURATION:P1DT1H\r\n"),
+       "20260328T000000Z", "20260331T000000Z", "A 20260328T110000Z 20260329T110000Z\n"},
+      {"no end: a date lasts one local day, a time none",
+       vevent("UID:a\r\nSUMMARY:Day\r\nDTSTART;VALUE=DATE:20260329\r\n") +
+           vevent("UID:b\r\nSUMMARY:Moment\r\nDTSTART:20260329T120000\r\n"),
+       "20260328T000000Z", "20260331T000000Z",
+       "Day 20260328T230000Z 20260329T220000Z all-day\nMoment 20260329T100000Z 20260329T100000Z\n"},
+      {"weekly in Berlin keeps its local time across the change of clocks",
+       vevent(berlinWeekly + "RRULE:FREQ=WEEKLY;COUNT=3\r\n"), "20260101T000000Z", "20270101T000000Z",
+       "W 20260316T080000Z 20260316T090000Z\nW 20260323T080000Z 20260323T090000Z\n"
+       "W 20260330T070000Z 20260330T080000Z\n"},
+      {"UNTIL in UTC is inclusive",
+       vevent(berlinWeekly + "RRULE:FREQ=DAILY;UNTIL=20260318T080000Z\r\n"), "20260101T000000Z", "20270101T000000Z",
+       "W 20260316T080000Z 20260316T090000Z\nW 20260317T080000Z 20260317T090000Z\n"
+       "W 20260318T080000Z 20260318T090000Z\n"},
+      {"EXDATE in another zone, RDATE with TZID, RDATE PERIOD",
+       vevent(berlinWeekly + "RRULE:FREQ=DAILY;COUNT=3\r\nEXDATE:20260317T080000Z\r\n"
+                             "RDATE;TZID=America/New_York:20260320T080000\r\n"
+                             "RDATE;VALUE=PERIOD:20260321T100000Z/PT3H\r\n"),
+       "20260101T000000Z", "20270101T000000Z",
+       "W 20260316T080000Z 20260316T090000Z\nW 20260318T080000Z 20260318T090000Z\n"
+       "W 20260320T120000Z 20260320T130000Z\nW 20260321T100000Z 20260321T130000Z\n"},
+      {"a DATE exception removes the day of a timed series",
+       vevent(berlinWeekly + "RRULE:FREQ=DAILY;COUNT=3\r\nEXDATE;VALUE=DATE:20260317\r\n"),
+       "20260101T000000Z", "20270101T000000Z",
+       "W 20260316T080000Z 20260316T090000Z\nW 20260318T080000Z 20260318T090000Z\n"},
+      {"overrides: one moved, one cancelled, one moved into the window",
+       vevent(berlinWeekly + "RRULE:FREQ=DAILY;COUNT=10\r\n") +
+           vevent("UID:w\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260317T090000\r\nSUMMARY:Moved\r\n"
+                  "DTSTART;TZID=Europe/Berlin:20260317T150000\r\nDTEND;TZID=Europe/Berlin:20260317T153000\r\n") +
+           vevent("UID:w\r\nRECURRENCE-ID:20260318T080000Z\r\nSTATUS:CANCELLED\r\nSUMMARY:W\r\n"
+                  "DTSTART:20260318T080000Z\r\n") +
+           vevent("UID:w\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260325T090000\r\nSUMMARY:Early\r\n"
+                  "DTSTART:20260316T120000Z\r\n"),
+       "20260316T000000Z", "20260319T000000Z",
+       "W 20260316T080000Z 20260316T090000Z\nEarly 20260316T120000Z 20260316T130000Z\n"
+       "Moved 20260317T140000Z 20260317T143000Z\n"},
+      {"an override without its series is an event of its own",
+       vevent("UID:x\r\nRECURRENCE-ID:20260317T080000Z\r\nSUMMARY:Lone\r\nDTSTART:20260317T090000Z\r\n"
+              "DURATION:PT1H\r\n"),
+       "20260317T000000Z", "20260318T000000Z", "Lone 20260317T090000Z 20260317T100000Z\n"},
+      {"a database zone wins over a VTIMEZONE of the same name; other names use the file's",
+       "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+       "TZOFFSETFROM:+0500\r\nTZOFFSETTO:+0500\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+       "BEGIN:VTIMEZONE\r\nTZID:Custom India\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+       "TZOFFSETFROM:+0530\r\nTZOFFSETTO:+0530\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+           vevent("UID:a\r\nSUMMARY:Berlin\r\nDTSTART;TZID=Europe/Berlin:20260701T120000\r\n") +
+           vevent("UID:b\r\nSUMMARY:India\r\nDTSTART;TZID=Custom India:20260701T120000\r\n") +
+           vevent("UID:c\r\nSUMMARY:Unknown zone reads as local\r\nDTSTART;TZID=Nowhere/Else:20260701T120000\r\n") +
+           vevent("UID:d\r\nSUMMARY:Floating\r\nDTSTART:20260701T120000\r\n"),
+       "20260701T000000Z", "20260702T000000Z",
+       "Berlin 20260701T100000Z 20260701T100000Z\nIndia 20260701T063000Z 20260701T063000Z\n"
+       "Unknown zone reads as local 20260701T100000Z 20260701T100000Z\nFloating 20260701T100000Z 20260701T100000Z\n"},
+      {"edges: an event ending at the window's start is out, one without duration at it is in",
+       vevent("UID:a\r\nSUMMARY:Before\r\nDTSTART:20260310T110000Z\r\nDTEND:20260310T120000Z\r\n") +
+           vevent("UID:b\r\nSUMMARY:Instant\r\nDTSTART:20260310T120000Z\r\n") +
+           vevent("UID:c\r\nSUMMARY:At the end\r\nDTSTART:20260310T130000Z\r\nDTEND:20260310T140000Z\r\n"),
+       "20260310T120000Z", "20260310T130000Z", "Instant 20260310T120000Z 20260310T120000Z\n"},
+      {"a window of ten years is cut to its first four",
+       vevent("UID:a\r\nSUMMARY:Y\r\nDTSTART;VALUE=DATE:20200615\r\nRRULE:FREQ=YEARLY\r\n"),
+       "20260101T000000Z", "20360101T000000Z",
+       "Y 20260614T220000Z 20260615T220000Z all-day\nY 20270614T220000Z 20270615T220000Z all-day\n"
+       "Y 20280614T220000Z 20280615T220000Z all-day\nY 20290614T220000Z 20290615T220000Z all-day\n"},
+      {"DTSTART counts even when the rule would skip it; an event without DTSTART is none",
+       vevent("UID:a\r\nSUMMARY:T\r\nDTSTART:20260106T090000Z\r\nRRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2\r\n") +
+           vevent("UID:b\r\nSUMMARY:No start\r\nDTEND:20260106T090000Z\r\n"),
+       "20260101T000000Z", "20260201T000000Z",
+       "T 20260106T090000Z 20260106T090000Z\nT 20260112T090000Z 20260112T090000Z\n"
+       "T 20260119T090000Z 20260119T090000Z\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readFile(calendar(c.body), c.from, c.to), c.expected);
+  }
+}
+
+TEST_F(ReaderTest, EventFields) {
+  const std::string body = vevent("UID:series@x\r\nSUMMARY:Caf\xe9 \\, r\\nsum\xc3\xa9\r\nLOCATION:Room\r\n"
+                                  "DESCRIPTION:Line one\\nLine two\r\nDTSTART:20260310T120000Z\r\n") +
+                           vevent("SUMMARY:No UID\r\nDTSTART:20260310T130000Z\r\n");
+  const auto events = readCalendarFile(write("cal/file-name.ics", calendar(body)).string(), "Title",
+                                       at("20260310T000000Z"), at("20260311T000000Z"));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].eventIdentifier, "series@x");
+  EXPECT_EQ(events[0].calendarItemIdentifier, "series@x");
+  EXPECT_EQ(events[0].title, "Caf\xef\xbf\xbd , r\nsum\xc3\xa9");  // a Latin-1 byte becomes U+FFFD
+  EXPECT_EQ(events[0].location, "Room");
+  EXPECT_EQ(events[0].notes, "Line one\nLine two");
+  EXPECT_EQ(events[0].calendarTitle, "Title");
+  EXPECT_EQ(events[1].eventIdentifier, "file-name");
+  EXPECT_FALSE(events[1].location.has_value());
+  EXPECT_FALSE(events[1].notes.has_value());
+}
+
+TEST_F(ReaderTest, CalendarRootFoldersAndBadFiles) {
+  const auto one = [](const char* uid, const char* title) {
+    return calendar(vevent(std::string("UID:") + uid + "\r\nSUMMARY:" + title + "\r\nDTSTART:20260310T120000Z\r\n"));
+  };
+  write("work/displayname", "Work Calendar\n");
+  write("work/b.ics", one("b", "Second"));
+  write("work/a.ics", one("a", "First"));
+  write("work/notes.txt", one("t", "Not an ics file"));
+  write("work/junk.ics", "this is not iCalendar\n");
+  write("work/binary.ics", std::string("\0\xff\xfe BEGIN:VCALENDAR\0\0", 21));
+  write("work/truncated.ics", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:t\r\nSUMMARY:Truncated\r\nDTSTART:2026031");
+  write("home/c.ics", one("c", "Home"));
+  write(".hidden/d.ics", one("d", "Hidden folder"));
+  write("loose.ics", one("e", "Not in a calendar folder"));
+  ASSERT_EQ(::mkfifo((root_ / "work/fifo.ics").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((root_ / "home/displayname").c_str(), 0600), 0);  // would block a plain open
+  fs::create_symlink("loop.ics", root_ / "work/loop.ics");
+  fs::create_symlink(root_ / "work", root_ / "home/linked-folder.ics");
+  fs::create_directories(root_ / "work/nested.ics");
+
+  const auto events = readCalendarEvents(root_.string(), at("20260310T000000Z"), at("20260311T000000Z"));
+  std::string listed;
+  for (const auto& e : events) listed += *e.calendarTitle + ": " + e.title.value_or("<none>") + "\n";
+  EXPECT_EQ(listed, "home: Home\nWork Calendar: First\nWork Calendar: Second\n");
+  EXPECT_TRUE(readCalendarEvents((root_ / "missing").string(), 0, 1e10).empty());
+}
+
+TEST_F(ReaderTest, HostileRulesEndInBoundedTime) {
+  std::string body;
+  for (int i = 0; i < 20; ++i) {
+    body += vevent("UID:h" + std::to_string(i) + "\r\nSUMMARY:H\r\nDTSTART:19700101T000000Z\r\n"
+                   "RRULE:FREQ=" + (i % 2 ? "SECONDLY" : "MONTHLY") + ";BYMONTH=2;BYMONTHDAY=30\r\n");
+  }
+  body += vevent("UID:s\r\nSUMMARY:S\r\nDTSTART:19700101T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=2000000000\r\n");
+  write("cal/hostile.ics", calendar(body));
+  write("cal/fine.ics", calendar(vevent("UID:f\r\nSUMMARY:Fine\r\nDTSTART:20260310T120000Z\r\n")));
+  const auto began = std::chrono::steady_clock::now();
+  const auto events = readCalendarEvents(root_.string(), at("20260310T000000Z"), at("20260311T000000Z"));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().title, "Fine");
+
+  // A rule that really has millions of occurrences in the window keeps a bounded number of them.
+  const auto dense = readCalendarFile(
+      write("dense/dense.ics", calendar(vevent("UID:d\r\nSUMMARY:D\r\nDTSTART:20260101T000000Z\r\nRRULE:FREQ=SECONDLY\r\n")))
+          .string(),
+      "Dense", at("20260101T000000Z"), at("20270101T000000Z"));
+  EXPECT_GT(dense.size(), 1000u);
+  EXPECT_LE(dense.size(), 100'000u);
+}
+
+}  // namespace

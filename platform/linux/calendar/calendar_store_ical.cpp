@@ -1,0 +1,40 @@
+// The calendar store on Linux: a vdir of iCalendar files (one folder per calendar, one .ics file
+// per item), with the permission kept in the privacy records.
+#include "platform/bundle_info.h"
+#include "platform/linux/calendar/calendar_access_prompt.h"
+#include "platform/linux/calendar/calendar_folders.h"
+#include "platform/linux/calendar/calendar_reader_ical.h"
+#include "platform/linux/calendar/calendar_writer_ical.h"
+#include "platform/linux/privacy/privacy_grants.h"
+#include "platform/linux/privacy/privacy_vocabulary.h"
+
+namespace {
+
+class IcalCalendarStore final : public CalendarStore {
+ public:
+  int authorizationStatus() override {
+    return rawStateOfEntry(kCalendarService, readPrivacyGrant(mainBundleInfo().identifier(), kCalendarService));
+  }
+
+  void requestFullAccess(AccessCompletion completion) override {
+    requestCalendarAccessWithPrompt(mainBundleInfo().identifier(), std::move(completion));
+  }
+
+  std::vector<CalendarEvent> events(double start, double end) override {
+    return readCalendarEvents(calendarRootPath(), start, end);
+  }
+
+  std::optional<Calendar> defaultCalendarForNewEvents() override {
+    return defaultCalendarIn(calendarRootPath());
+  }
+
+  std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent& event) override {
+    return writeCalendarEvent(calendarRootPath(), event);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<CalendarStore> makeCalendarStore() {
+  return std::make_unique<IcalCalendarStore>();
+}

@@ -1,0 +1,194 @@
+// The permission prompt runs as a child of a small supervisor process:
+//
+//   helper thread ──fork──► supervisor ──fork──► prompt program (its own process group)
+//
+// The supervisor asks for SIGTERM when the thread that forked it dies (PR_SET_PDEATHSIG follows
+// the forking thread, not the process, which is why that thread stays blocked in waitpid for as
+// long as the prompt runs). However the helper ends, an exit() with this thread still waiting or
+// a SIGKILL from the host, the supervisor then kills the prompt's whole process group, so neither
+// the prompt nor anything it started outlives the helper. Between fork and exec only
+// async-signal-safe calls are made: every allocation happens before the first fork.
+#include "platform/linux/privacy/permission_prompt.h"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <glib.h>
+
+#include "platform/linux/support/glib_handles.h"
+#include "platform/linux/support/posix_handles.h"
+#include "platform/linux/settings.h"
+
+namespace {
+
+// Exit statuses of the supervisor, which passes on the prompt's answer.
+constexpr int kSupervisorAllowed = 0;
+constexpr int kSupervisorRefused = 1;
+constexpr int kSupervisorDismissed = 2;
+
+
+// The program and its words, resolved before any fork.
+struct PromptCommand {
+  std::string program;  // as configured or named, for messages
+  std::string path;     // absolute or relative path to execute; empty when not found
+  std::vector<std::string> words;
+};
+
+std::string resolveProgram(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const GCharPtr found(g_find_program_in_path(program.c_str()));
+  return found ? std::string(found.get()) : std::string();
+}
+
+bool displayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+std::optional<PromptCommand> promptCommand(const std::string& service, const std::string& bundleId,
+                                           const std::string& appName, const std::string& message) {
+  if (auto configured = platformSetting("privacy", "prompt"); configured && !configured->empty()) {
+    return PromptCommand{*configured, resolveProgram(*configured),
+                         {*configured, service, bundleId, appName, message}};
+  }
+  if (!displayAvailable()) return std::nullopt;
+  const std::string text = appName + " would like to access your " + service + ".\n\n" + message;
+  return PromptCommand{"zenity", resolveProgram("zenity"),
+                       {"zenity", "--question", "--no-markup", "--title=" + appName,
+                        "--text=" + text, "--ok-label=Allow", "--cancel-label=Don\u2019t Allow"}};
+}
+
+void writeErrno(int fd, int error) {
+  [[maybe_unused]] const ssize_t written = write(fd, &error, sizeof error);
+}
+
+// In the prompt process: its own process group, standard streams on /dev/null (whatever it prints
+// must never reach the helper's output), default signal handling, then the program.
+[[noreturn]] void execPrompt(const char* path, char* const argv[], int devNull, int errorPipe) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  for (int fd = 0; fd < 3; ++fd) dup2(devNull, fd);
+  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) std::signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execv(path, argv);
+  writeErrno(errorPipe, errno);
+  _exit(127);
+}
+
+// In the supervisor: start the prompt, then wait for either its end or the helper's.
+[[noreturn]] void supervise(pid_t helper, const char* path, char* const argv[], int devNull,
+                            int errorPipe) {
+  sigset_t waited;
+  sigemptyset(&waited);
+  for (int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&waited, sig);
+  sigprocmask(SIG_BLOCK, &waited, nullptr);
+  // SIGCHLD must not be ignored, or the prompt would be reaped behind our back.
+  std::signal(SIGCHLD, SIG_DFL);
+  if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != helper) _exit(kSupervisorDismissed);
+
+  const pid_t prompt = fork();
+  if (prompt < 0) {
+    writeErrno(errorPipe, errno);
+    _exit(kSupervisorDismissed);
+  }
+  if (prompt == 0) execPrompt(path, argv, devNull, errorPipe);
+  setpgid(prompt, prompt);  // also here, so the group exists before anyone signals it
+  UniqueFd(errorPipe).reset();  // only the prompt reports through it
+
+  for (;;) {
+    int sig = 0;
+    if (sigwait(&waited, &sig) != 0) continue;
+    if (sig != SIGCHLD) {
+      // The helper has ended (or we were asked to stop): end the prompt with everything it started.
+      kill(-prompt, SIGKILL);
+      waitpid(prompt, nullptr, 0);
+      _exit(kSupervisorDismissed);
+    }
+    int status = 0;
+    const pid_t reaped = waitpid(prompt, &status, WNOHANG);
+    if (reaped != prompt) continue;
+    // The prompt has answered; anything it left running in its group goes too.
+    kill(-prompt, SIGKILL);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) _exit(kSupervisorAllowed);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 1) _exit(kSupervisorRefused);
+    _exit(kSupervisorDismissed);
+  }
+}
+
+PromptResult failedToStart(const std::string& program, int error) {
+  return prompt::FailedToStart{"The permission prompt program " + program +
+                               " could not be started: " + std::strerror(error)};
+}
+
+// A helper started with SIGCHLD ignored would have its children reaped by the kernel, and the
+// prompt's answer would be lost with the supervisor's exit status.
+void keepChildStatuses() {
+  struct sigaction current {};
+  if (sigaction(SIGCHLD, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+    std::signal(SIGCHLD, SIG_DFL);
+  }
+}
+
+}  // namespace
+
+PromptResult runPermissionPrompt(const std::string& service, const std::string& bundleId,
+                                 const std::string& appName, const std::string& message) {
+  const std::optional<PromptCommand> command = promptCommand(service, bundleId, appName, message);
+  if (!command) return prompt::Unavailable{};
+  keepChildStatuses();
+  if (command->path.empty()) return failedToStart(command->program, ENOENT);
+
+  std::vector<char*> argv;
+  std::vector<std::string> words = command->words;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::string path = command->path;
+
+  UniqueFd devNull(open("/dev/null", O_RDWR | O_CLOEXEC));
+  int pipeEnds[2];
+  if (!devNull.valid() || pipe2(pipeEnds, O_CLOEXEC) != 0) return failedToStart(command->program, errno);
+  UniqueFd readEnd(pipeEnds[0]);
+  UniqueFd writeEnd(pipeEnds[1]);
+
+  const pid_t helper = getpid();
+  const pid_t supervisor = fork();
+  if (supervisor < 0) return failedToStart(command->program, errno);
+  if (supervisor == 0) supervise(helper, path.c_str(), argv.data(), devNull.get(), writeEnd.get());
+  writeEnd.reset();
+
+  // Either the exec succeeds and the pipe closes empty, or the child reports why it failed.
+  int startError = 0;
+  ssize_t got;
+  do {
+    got = read(readEnd.get(), &startError, sizeof startError);
+  } while (got < 0 && errno == EINTR);
+
+  int status = 0;
+  pid_t reaped;
+  do {
+    reaped = waitpid(supervisor, &status, 0);
+  } while (reaped < 0 && errno == EINTR);
+
+  if (got == static_cast<ssize_t>(sizeof startError)) return failedToStart(command->program, startError);
+  if (reaped != supervisor || !WIFEXITED(status)) return prompt::Dismissed{};
+  switch (WEXITSTATUS(status)) {
+    case kSupervisorAllowed: return prompt::Allowed{};
+    case kSupervisorRefused: return prompt::Refused{};
+    default: return prompt::Dismissed{};
+  }
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// Writes all of `bytes` to `fd`, retrying short writes and interruptions; false (errno set) on
+/// failure.
+bool writeAll(int fd, std::string_view bytes);
+
+/// Makes the entries of `folder` (a new or renamed name) durable; false (errno set) on failure.
+bool syncFolder(const std::string& folder);

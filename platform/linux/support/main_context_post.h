@@ -1,0 +1,9 @@
+#pragma once
+
+#include <functional>
+
+#include <glib.h>
+
+/// Queues `work` on `context` (nullptr: the default main context). It runs once there during a
+/// later iteration and is released there; attaching wakes the context. Callable from any thread.
+void postToContext(GMainContext* context, std::function<void()> work);
