@@ -209,11 +209,15 @@ class Updater:
     """The library and its framework in a folder of their own, with the settings file beside
     them, and what the host needs to find the bus and the stand-in browser."""
 
-    def __init__(self, env, folder: pathlib.Path, bus_address: str):
-        self.lib = folder / "lib"
-        self.lib.mkdir()
-        for name in ("libOrvaneUpdater.so", "libOrvaneUpdateFramework.so"):
-            shutil.copy2(LIB / name, self.lib / name)
+    def __init__(self, env, folder: pathlib.Path, bus_address: str, installed: pathlib.Path = None):
+        """`installed`: a library folder laid out by `cmake --install`, used where it is."""
+        if installed is not None:
+            self.lib = installed
+        else:
+            self.lib = folder / "lib"
+            self.lib.mkdir()
+            for name in ("libOrvaneUpdater.so", "libOrvaneUpdateFramework.so"):
+                shutil.copy2(LIB / name, self.lib / name)
         self.opened = folder / "opened.txt"
         self.vars = dict(env.vars)
         self.vars.update({
