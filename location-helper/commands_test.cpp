@@ -13,6 +13,7 @@
 namespace {
 
 using std::chrono::milliseconds;
+namespace auth = LocationAuthorization;
 
 struct Fixture {
   FakeLocationManager* manager;
@@ -31,11 +32,11 @@ TEST(Commands, OnlyTheExactWordsRunSomething) {
   const Payload unknown = {{"ok", false}, {"reason", "bad-args"}, {"error", "Unknown command"}};
   for (const char* word : {"", "Status", "STATUS", "CURRENT", "Request", " status", "status ", "--help", "stat\u00fcs"}) {
     SCOPED_TRACE(word);
-    Fixture f(3);
+    Fixture f(auth::authorized);
     EXPECT_EQ(commandPayload(word, *f.locator), unknown);
     EXPECT_EQ(f.manager->locationRequests + f.manager->authorizationRequests + f.manager->servicesQueries, 0);
   }
-  Fixture f(2);
+  Fixture f(auth::denied);
   EXPECT_EQ(commandPayload("status", *f.locator),
             (Payload{{"ok", true}, {"status", "denied"}, {"servicesEnabled", true}}));
   EXPECT_EQ(f.manager->locationRequests + f.manager->authorizationRequests, 0);
@@ -44,7 +45,7 @@ TEST(Commands, OnlyTheExactWordsRunSomething) {
 TEST(Commands, CurrentAndRequestWaitForTheFixDeliveredOnTheMainLoop) {
   for (const char* word : {"current", "request"}) {
     SCOPED_TRACE(word);
-    Fixture f(3);
+    Fixture f(auth::authorized);
     f.manager->onRequestLocation = [](FakeLocationManager& m) {
       postToMain([&m] { m.sendLocations({{59.9133301, 10.7389701, 3000}}); });
     };
@@ -55,10 +56,10 @@ TEST(Commands, CurrentAndRequestWaitForTheFixDeliveredOnTheMainLoop) {
 }
 
 TEST(Commands, PromptThenFixThroughTheMainLoop) {
-  Fixture f(0);
+  Fixture f(auth::notDetermined);
   f.manager->onRequestAuthorization = [](FakeLocationManager& m) {
     postToMain([&m] {
-      m.status = 3;
+      m.status = auth::authorized;
       m.sendAuthorizationChange();
     });
   };
@@ -71,7 +72,7 @@ TEST(Commands, PromptThenFixThroughTheMainLoop) {
 }
 
 TEST(Commands, RefusalEndsWithoutRunningTheLoop) {
-  Fixture f(2);
+  Fixture f(auth::denied);
   bool loopRan = false;
   postToMain([&loopRan] { loopRan = true; });
   EXPECT_EQ(locationRequest(*f.locator), (Payload{{"ok", false}, {"reason", "denied"}, {"status", "denied"}}));

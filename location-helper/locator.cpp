@@ -5,21 +5,18 @@
 
 namespace {
 
-constexpr int kNotDetermined = 0;
-constexpr int kRestricted = 1;
-constexpr int kDenied = 2;
-constexpr int kAuthorized = 3;
+namespace auth = LocationAuthorization;
 
-bool refuses(int status) { return status == kRestricted || status == kDenied; }
+bool refuses(int status) { return status == auth::restricted || status == auth::denied; }
 
 }  // namespace
 
 std::string authorizationLabel(int status) {
   switch (status) {
-    case kNotDetermined: return "notDetermined";
-    case kRestricted: return "restricted";
-    case kDenied: return "denied";
-    case kAuthorized: return "authorized";
+    case auth::notDetermined: return "notDetermined";
+    case auth::restricted: return "restricted";
+    case auth::denied: return "denied";
+    case auth::authorized: return "authorized";
     default: return "unknown";
   }
 }
@@ -60,7 +57,7 @@ void Locator::startRequest() {
   const int status = manager_->authorizationStatus();
   if (refuses(status)) {
     denied_ = finished_ = true;
-  } else if (status == kAuthorized) {
+  } else if (status == auth::authorized) {
     manager_->requestLocation();
   } else {
     manager_->requestWhenInUseAuthorization();
@@ -71,7 +68,7 @@ void Locator::locationManagerDidChangeAuthorization() {
   const int status = manager_->authorizationStatus();
   if (refuses(status)) {
     denied_ = finished_ = true;
-  } else if (status == kAuthorized) {
+  } else if (status == auth::authorized) {
     // Also when a fix is already on its way: the first answer ends the wait.
     manager_->requestLocation();
   }
@@ -84,7 +81,7 @@ void Locator::locationManagerDidUpdateLocations(const std::vector<Location>& loc
 
 void Locator::locationManagerDidFailWithError(const LocationError& error) {
   // Before the user has decided, failures are the platform's business; keep waiting.
-  if (manager_->authorizationStatus() == kNotDetermined) return;
+  if (manager_->authorizationStatus() == auth::notDetermined) return;
   failError_ = error;
   finished_ = true;
 }

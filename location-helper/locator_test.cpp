@@ -9,6 +9,7 @@
 namespace {
 
 using std::chrono::milliseconds;
+namespace auth = LocationAuthorization;
 
 const Location kParis{48.856614000000007, 2.3522219000000001, 65.5};
 const Location kLyon{45.764043, 4.835659, 1000};
@@ -41,16 +42,17 @@ struct Fixture {
 };
 
 TEST(Locator, BecomesTheDelegateAndAsksForAKilometre) {
-  Fixture f(0);
+  Fixture f(auth::notDetermined);
   EXPECT_EQ(f.manager->delegate, f.locator.get());
   EXPECT_EQ(f.manager->desiredAccuracy, 1000);
   EXPECT_EQ(f.manager->authorizationRequests + f.manager->locationRequests, 0);
 }
 
 TEST(Locator, StatusPayloadLabelsEveryRawState) {
-  const std::pair<int, const char*> labels[] = {{0, "notDetermined"}, {1, "restricted"}, {2, "denied"},
-                                                {3, "authorized"},    {4, "unknown"},    {-1, "unknown"},
-                                                {99, "unknown"}};
+  const std::pair<int, const char*> labels[] = {
+      {auth::notDetermined, "notDetermined"}, {auth::restricted, "restricted"}, {auth::denied, "denied"},
+      {auth::authorized, "authorized"},       {4, "unknown"},                   {-1, "unknown"},
+      {99, "unknown"}};
   for (const auto& [raw, label] : labels) {
     for (const bool services : {true, false}) {
       SCOPED_TRACE(testing::Message() << raw << " services " << services);
@@ -69,9 +71,10 @@ TEST(Locator, StartRequestActsOnTheStateItFinds) {
     bool finished;
   };
   const Case cases[] = {
-      {0, true, 1, 0, false},  {1, true, 0, 0, true},   {2, true, 0, 0, true},
-      {3, true, 0, 1, false},  {4, true, 1, 0, false},  {-1, true, 1, 0, false},
-      {0, false, 0, 0, true},  {3, false, 0, 0, true},
+      {auth::notDetermined, true, 1, 0, false}, {auth::restricted, true, 0, 0, true},
+      {auth::denied, true, 0, 0, true},         {auth::authorized, true, 0, 1, false},
+      {4, true, 1, 0, false},                   {-1, true, 1, 0, false},
+      {auth::notDetermined, false, 0, 0, true}, {auth::authorized, false, 0, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.status << " services " << c.services);
@@ -91,11 +94,11 @@ TEST(Locator, RefusalReasonFollowsTheSwitchAtPayloadTime) {
     Payload expected;
   };
   const Case cases[] = {
-      {1, true, true, refused("denied", "restricted")},
-      {2, true, true, refused("denied", "denied")},
-      {2, true, false, refused("services-off", "denied")},
-      {3, false, false, refused("services-off", "authorized")},
-      {0, false, true, refused("denied", "notDetermined")},
+      {auth::restricted, true, true, refused("denied", "restricted")},
+      {auth::denied, true, true, refused("denied", "denied")},
+      {auth::denied, true, false, refused("services-off", "denied")},
+      {auth::authorized, false, false, refused("services-off", "authorized")},
+      {auth::notDetermined, false, true, refused("denied", "notDetermined")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected.dump());
@@ -127,25 +130,34 @@ TEST(Locator, CallbacksInEveryOrderGiveTheDocumentedOutcome) {
     Payload expected;
   };
   const Case cases[] = {
-      {"prompt allows, then a fix", 0, {authorization(0), authorization(3), fix({kParis})}, true, 1, located(kParis)},
-      {"prompt refuses", 0, {authorization(2)}, true, 0, refused("denied", "denied")},
-      {"restricted while asking", 0, {authorization(1)}, true, 0, refused("denied", "restricted")},
-      {"failure while undetermined is ignored", 0, {failure("early")}, false, 0, noLocation("notDetermined")},
-      {"ignored failure, then allowed and a fix", 0,
-       {failure("early"), authorization(3), fix({kParis})}, true, 1, located(kParis)},
-      {"failure once authorized", 3, {failure("The operation couldn’t be completed.")}, true, 1,
+      {"prompt allows, then a fix", auth::notDetermined,
+       {authorization(auth::notDetermined), authorization(auth::authorized), fix({kParis})}, true, 1, located(kParis)},
+      {"prompt refuses", auth::notDetermined, {authorization(auth::denied)}, true, 0, refused("denied", "denied")},
+      {"restricted while asking", auth::notDetermined, {authorization(auth::restricted)}, true, 0,
+       refused("denied", "restricted")},
+      {"failure while undetermined is ignored", auth::notDetermined, {failure("early")}, false, 0,
+       noLocation("notDetermined")},
+      {"ignored failure, then allowed and a fix", auth::notDetermined,
+       {failure("early"), authorization(auth::authorized), fix({kParis})}, true, 1, located(kParis)},
+      {"failure once authorized", auth::authorized, {failure("The operation couldn’t be completed.")}, true, 1,
        noLocation("authorized", "The operation couldn’t be completed.")},
-      {"the last failure counts", 3, {failure("first"), failure("second")}, true, 1, noLocation("authorized", "second")},
-      {"authorized again asks again", 3, {authorization(3), fix({kParis})}, true, 2, located(kParis)},
-      {"empty list ends without a location", 3, {fix({})}, true, 1, noLocation("authorized")},
-      {"several locations: the last", 3, {fix({kParis, kLyon})}, true, 1, located(kLyon)},
-      {"a later empty list clears the location", 3, {fix({kParis}), fix({})}, true, 1, noLocation("authorized")},
-      {"a refusal outweighs a location", 3, {fix({kParis}), authorization(2)}, true, 1, refused("denied", "denied")},
-      {"a location outweighs a failure", 3, {failure("lost"), fix({kLyon})}, true, 1, located(kLyon)},
-      {"a failure after the fix still loses", 3, {fix({kLyon}), failure("lost")}, true, 1, located(kLyon)},
+      {"the last failure counts", auth::authorized, {failure("first"), failure("second")}, true, 1,
+       noLocation("authorized", "second")},
+      {"authorized again asks again", auth::authorized, {authorization(auth::authorized), fix({kParis})}, true, 2,
+       located(kParis)},
+      {"empty list ends without a location", auth::authorized, {fix({})}, true, 1, noLocation("authorized")},
+      {"several locations: the last", auth::authorized, {fix({kParis, kLyon})}, true, 1, located(kLyon)},
+      {"a later empty list clears the location", auth::authorized, {fix({kParis}), fix({})}, true, 1,
+       noLocation("authorized")},
+      {"a refusal outweighs a location", auth::authorized, {fix({kParis}), authorization(auth::denied)}, true, 1,
+       refused("denied", "denied")},
+      {"a location outweighs a failure", auth::authorized, {failure("lost"), fix({kLyon})}, true, 1, located(kLyon)},
+      {"a failure after the fix still loses", auth::authorized, {fix({kLyon}), failure("lost")}, true, 1,
+       located(kLyon)},
       {"status 4 waits", 4, {authorization(4)}, false, 0, noLocation("unknown")},
       {"status 4 takes a failure", 4, {failure("odd")}, true, 0, noLocation("unknown", "odd")},
-      {"revoked after asking", 0, {authorization(3), authorization(0)}, false, 1, noLocation("notDetermined")},
+      {"revoked after asking", auth::notDetermined,
+       {authorization(auth::authorized), authorization(auth::notDetermined)}, false, 1, noLocation("notDetermined")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,7 +180,7 @@ TEST(Locator, CallbacksInEveryOrderGiveTheDocumentedOutcome) {
 }
 
 TEST(Locator, StartRequestClearsTheLastOutcome) {
-  Fixture f(3);
+  Fixture f(auth::authorized);
   f.locator->startRequest();
   f.manager->sendLocations({kParis});
   f.manager->sendFailure("lost");
@@ -219,7 +231,7 @@ TEST(Locator, LocatedPayloadTakesTheFirstPlacemarksName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Fixture f(3);
+    Fixture f(auth::authorized);
     f.geocoding.answer = c.answer;
     f.locator->startRequest();
     f.manager->sendLocations({kLyon});
@@ -231,7 +243,7 @@ TEST(Locator, LocatedPayloadTakesTheFirstPlacemarksName) {
 
 TEST(Locator, SilentGeocoderCostsTheLimitAndNoMore) {
   const milliseconds limit{300};
-  Fixture f(3, true, limit);
+  Fixture f(auth::authorized, true, limit);
   f.geocoding.answer.reset();
   f.locator->startRequest();
   f.manager->sendLocations({kParis});
@@ -243,7 +255,7 @@ TEST(Locator, SilentGeocoderCostsTheLimitAndNoMore) {
 }
 
 TEST(Locator, NoGeocodingWithoutALocation) {
-  Fixture f(3);
+  Fixture f(auth::authorized);
   f.locator->startRequest();
   f.manager->sendFailure("lost");
   f.locator->resultPayload();

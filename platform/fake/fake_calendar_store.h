@@ -21,13 +21,13 @@ class FakeCalendarStore final : public CalendarStore {
 
   ~FakeCalendarStore() override;
 
-  std::atomic<int> status{0};
+  std::atomic<int> status{CalendarAuthorization::notDetermined};
   std::optional<Answer> answer;  // none: the completion is never called
   /// A change of the permission state made outside the request (for instance in the settings)
   /// while the request waits, whether or not an answer comes.
   struct StatusChange {
     std::chrono::milliseconds delay{0};
-    int status = 0;
+    int status = CalendarAuthorization::notDetermined;
   };
   std::optional<StatusChange> statusChange;
   std::vector<CalendarEvent> storedEvents;

@@ -10,7 +10,7 @@
 /// the callbacks itself, either directly or from the reactions that run on a request.
 class FakeLocationManager final : public LocationManager {
  public:
-  int status = 0;
+  int status = LocationAuthorization::notDetermined;
   bool servicesEnabled = true;
   /// Run on each request, after it is counted; they may change the state or send callbacks.
   std::function<void(FakeLocationManager&)> onRequestAuthorization;
