@@ -15,6 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using Answer = FakeCalendarStore::Answer;
 using StatusChange = FakeCalendarStore::StatusChange;
+namespace auth = CalendarAuthorization;
 
 std::string describe(const AccessOutcome& result) {
   struct Visitor {
@@ -79,26 +80,34 @@ TEST_F(AccessTest, RequestOutcomes) {
   };
   const StoreError failure{"The operation couldn\u2019t be completed."};
   const Case cases[] = {
-      {"held before", 3, reply(true), {}, 1, "authorized"},
-      {"denied before", 2, reply(true), {}, 1, "denied(denied)"},
-      {"restricted before", 1, reply(true), {}, 1, "denied(restricted)"},
-      {"granted", 0, reply(true, 3, 10ms), {}, 5, "authorized"},
-      {"granted, status not yet updated", 0, reply(true), {}, 5, "authorized"},
-      {"refused, status turns denied", 0, reply(false, 2, 10ms), {}, 5, "denied(denied)"},
-      {"refused, status unchanged", 0, reply(false), {}, 5, "denied(notDetermined)"},
-      {"refused, status turns restricted", 0, reply(false, 1), {}, 5, "denied(restricted)"},
+      {"held before", auth::fullAccess, reply(true), {}, 1, "authorized"},
+      {"denied before", auth::denied, reply(true), {}, 1, "denied(denied)"},
+      {"restricted before", auth::restricted, reply(true), {}, 1, "denied(restricted)"},
+      {"granted", auth::notDetermined, reply(true, auth::fullAccess, 10ms), {}, 5, "authorized"},
+      {"granted, status not yet updated", auth::notDetermined, reply(true), {}, 5, "authorized"},
+      {"refused, status turns denied", auth::notDetermined, reply(false, auth::denied, 10ms), {}, 5, "denied(denied)"},
+      {"refused, status unchanged", auth::notDetermined, reply(false), {}, 5, "denied(notDetermined)"},
+      {"refused, status turns restricted", auth::notDetermined, reply(false, auth::restricted), {}, 5,
+       "denied(restricted)"},
       {"refused from unknown", 9, reply(false), {}, 5, "denied(unknown)"},
-      {"refused, write-only after", 0, reply(false, 4), {}, 5, "needsSettings(writeOnly)"},
-      {"refused while write-only", 4, reply(false), {}, 5, "needsSettings(writeOnly)"},
-      {"granted, status turns authorized from write-only", 4, reply(true, 3), {}, 5, "authorized"},
-      {"error with a grant", 0, reply(true, 3, 0ms, failure), {}, 5, "error(" + failure.message + ")"},
-      {"error without a grant", 0, reply(false, {}, 0ms, failure), {}, 5, "error(" + failure.message + ")"},
-      {"no answer", 0, {}, {}, 0.2, "timedOut(notDetermined)"},
-      {"no answer while write-only", 4, {}, {}, 0.2, "needsSettings(writeOnly)"},
-      {"no answer, status turns write-only", 0, {}, change(20ms, 4), 0.2, "needsSettings(writeOnly)"},
-      {"no answer, status turns denied", 0, {}, change(20ms, 2), 0.2, "timedOut(denied)"},
-      {"no answer, granted in the settings meanwhile", 0, {}, change(20ms, 3), 0.2, "authorized"},
-      {"answer after the deadline", 0, reply(true, 3, 400ms), {}, 0.1, "timedOut(notDetermined)"},
+      {"refused, write-only after", auth::notDetermined, reply(false, auth::writeOnly), {}, 5,
+       "needsSettings(writeOnly)"},
+      {"refused while write-only", auth::writeOnly, reply(false), {}, 5, "needsSettings(writeOnly)"},
+      {"granted, status turns authorized from write-only", auth::writeOnly, reply(true, auth::fullAccess), {}, 5,
+       "authorized"},
+      {"error with a grant", auth::notDetermined, reply(true, auth::fullAccess, 0ms, failure), {}, 5,
+       "error(" + failure.message + ")"},
+      {"error without a grant", auth::notDetermined, reply(false, {}, 0ms, failure), {}, 5,
+       "error(" + failure.message + ")"},
+      {"no answer", auth::notDetermined, {}, {}, 0.2, "timedOut(notDetermined)"},
+      {"no answer while write-only", auth::writeOnly, {}, {}, 0.2, "needsSettings(writeOnly)"},
+      {"no answer, status turns write-only", auth::notDetermined, {}, change(20ms, auth::writeOnly), 0.2,
+       "needsSettings(writeOnly)"},
+      {"no answer, status turns denied", auth::notDetermined, {}, change(20ms, auth::denied), 0.2, "timedOut(denied)"},
+      {"no answer, granted in the settings meanwhile", auth::notDetermined, {}, change(20ms, auth::fullAccess), 0.2,
+       "authorized"},
+      {"answer after the deadline", auth::notDetermined, reply(true, auth::fullAccess, 400ms), {}, 0.1,
+       "timedOut(notDetermined)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,7 +116,7 @@ TEST_F(AccessTest, RequestOutcomes) {
     fake->answer = c.answer;
     fake->statusChange = c.change;
     EXPECT_EQ(describe(requestAccess(c.timeout)), c.expected);
-    const bool dialogDue = c.before != 1 && c.before != 2 && c.before != 3;
+    const bool dialogDue = c.before != auth::restricted && c.before != auth::denied && c.before != auth::fullAccess;
     EXPECT_EQ(fake->accessRequests, dialogDue ? 1 : 0);
     EXPECT_EQ(application->calls, dialogDue ? kDialogCalls : std::vector<std::string>{});
     if (c.answer && c.answer->delay < 100ms && dialogDue) {
@@ -118,7 +127,7 @@ TEST_F(AccessTest, RequestOutcomes) {
 }
 
 TEST_F(AccessTest, AnswerEndsTheWaitWithinASlice) {
-  fake->answer = reply(true, 3, 100ms);
+  fake->answer = reply(true, auth::fullAccess, 100ms);
   const auto start = WallClock::now();
   EXPECT_EQ(describe(requestAccess(5)), "authorized");
   // 0.1 s of readiness passes and the 0.1 s answer; far from the 5 s limit (how soon exactly is
@@ -127,7 +136,7 @@ TEST_F(AccessTest, AnswerEndsTheWaitWithinASlice) {
 }
 
 TEST_F(AccessTest, WriteOnlyWaitIsCappedAtEightSeconds) {
-  fake->status = 4;
+  fake->status = auth::writeOnly;
   const auto start = WallClock::now();
   EXPECT_EQ(describe(requestAccess(kRequestTimeout)), "needsSettings(writeOnly)");
   const double took = secondsSince(start);
@@ -136,7 +145,7 @@ TEST_F(AccessTest, WriteOnlyWaitIsCappedAtEightSeconds) {
 }
 
 TEST_F(AccessTest, WriteOnlyKeepsASmallerTimeout) {
-  fake->status = 4;
+  fake->status = auth::writeOnly;
   const auto start = WallClock::now();
   EXPECT_EQ(describe(requestAccess(0.3)), "needsSettings(writeOnly)");
   EXPECT_LT(secondsSince(start), 3);
@@ -159,12 +168,13 @@ TEST_F(AccessTest, EnsureAccess) {
     std::string value;
   };
   const Case cases[] = {
-      {"held", 3, {}, {}, ""},
-      {"granted now", 0, reply(true, 3), {}, ""},
-      {"refused", 0, reply(false, 2), AccessError::Case::unauthorized, "denied"},
-      {"restricted", 1, {}, AccessError::Case::unauthorized, "restricted"},
-      {"write-only", 4, reply(false), AccessError::Case::needsSettings, "writeOnly"},
-      {"store error", 0, reply(false, {}, 0ms, StoreError{"broken"}), AccessError::Case::failed, "broken"},
+      {"held", auth::fullAccess, {}, {}, ""},
+      {"granted now", auth::notDetermined, reply(true, auth::fullAccess), {}, ""},
+      {"refused", auth::notDetermined, reply(false, auth::denied), AccessError::Case::unauthorized, "denied"},
+      {"restricted", auth::restricted, {}, AccessError::Case::unauthorized, "restricted"},
+      {"write-only", auth::writeOnly, reply(false), AccessError::Case::needsSettings, "writeOnly"},
+      {"store error", auth::notDetermined, reply(false, {}, 0ms, StoreError{"broken"}), AccessError::Case::failed,
+       "broken"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,7 +189,7 @@ TEST_F(AccessTest, EnsureAccess) {
       EXPECT_EQ(error.kind(), *c.thrown);
       EXPECT_EQ(error.value(), c.value);
     }
-    if (c.before == 3) {
+    if (c.before == auth::fullAccess) {
       EXPECT_EQ(fake->accessRequests, 0);
       EXPECT_TRUE(application->calls.empty());
     }
@@ -187,10 +197,10 @@ TEST_F(AccessTest, EnsureAccess) {
 }
 
 TEST_F(AccessTest, PayloadsOfOutcomesAndErrorsAgree) {
-  fake->status = 3;
+  fake->status = auth::fullAccess;
   EXPECT_EQ(requestPayload(outcome::Authorized{}).dump(), R"({"ok":true,"status":"authorized","authorized":true})");
 
-  fake->status = 0;
+  fake->status = auth::notDetermined;
   const Payload timeout = requestPayload(outcome::TimedOut{"notDetermined"});
   EXPECT_EQ(timeout["reason"], "timeout");
   EXPECT_EQ(timeout["status"], "notDetermined");
@@ -212,7 +222,7 @@ TEST_F(AccessTest, PayloadsOfOutcomesAndErrorsAgree) {
   EXPECT_EQ(requestPayload(outcome::NeedsSettings{"writeOnly"})["reason"], "needsSettings");
 
   // Any other error: its description, the status read now, and never "authorized".
-  fake->status = 3;
+  fake->status = auth::fullAccess;
   const Payload failed = errorPayload(std::runtime_error("The event could not be saved."));
   EXPECT_EQ(failed.dump(),
             R"({"ok":false,"reason":"error","error":"The event could not be saved.","status":"authorized","authorized":false})");

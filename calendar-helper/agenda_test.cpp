@@ -216,14 +216,14 @@ class FetchTest : public ::testing::Test {
 };
 
 TEST_F(FetchTest, RefusedGateLeavesTheStoreAlone) {
-  fake->status = 2;
+  fake->status = CalendarAuthorization::denied;
   fake->storedEvents = {event("A", 1, 2)};
   EXPECT_THROW(fetchEvents(21, 12), AccessError);
   EXPECT_EQ(fake->eventQueries, 0);
 }
 
 TEST_F(FetchTest, ListsTheStoresEventsForTheWindowAroundNow) {
-  fake->status = 3;
+  fake->status = CalendarAuthorization::fullAccess;
   fake->storedEvents = {event("Later", 200, 300, "later"), withDetails(event("team ", 100, 150, "copy"), {}, {}),
                         withDetails(event("Team", 100, 150, "team"), "Room", {})};
   const double before = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();

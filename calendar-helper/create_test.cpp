@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr int kFullAccess = 3;
-constexpr int kDenied = 2;
+namespace auth = CalendarAuthorization;
 
 FakeCalendarStore& installFakeStore(int status, std::optional<Calendar> defaultCalendar) {
   auto fake = std::make_unique<FakeCalendarStore>();
@@ -46,7 +45,7 @@ TEST(CreateEvent, HandsTheStoreTheFieldsAsGiven) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.savedTitle);
-    FakeCalendarStore& fake = installFakeStore(kFullAccess, kWork);
+    FakeCalendarStore& fake = installFakeStore(auth::fullAccess, kWork);
     createEvent(c.title, c.startMs, c.endMs, c.location, c.notes, c.allDay);
     ASSERT_EQ(fake.saved.size(), 1u);
     const NewEvent& saved = fake.saved[0];
@@ -61,7 +60,7 @@ TEST(CreateEvent, HandsTheStoreTheFieldsAsGiven) {
 }
 
 TEST(CreateEvent, PayloadComesFromTheEventAsReadBack) {
-  FakeCalendarStore& fake = installFakeStore(kFullAccess, kWork);
+  FakeCalendarStore& fake = installFakeStore(auth::fullAccess, kWork);
   CalendarEvent stored;
   stored.eventIdentifier = "event-id";
   stored.calendarItemIdentifier = "item-id";
@@ -101,16 +100,16 @@ TEST(CreateEvent, FailuresSaveNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"access denied", kDenied, kWork, 0, 1, std::nullopt, "Calendar access denied."},
-      {"no default calendar", kFullAccess, std::nullopt, 0, 1, std::nullopt, kNoDefaultCalendarMessage},
-      {"NaN start", kFullAccess, kWork, nan, 1, std::nullopt, badStart},
-      {"infinite end", kFullAccess, kWork, 0, inf, std::nullopt, badEnd},
-      {"-infinite start", kFullAccess, kWork, -inf, 0, std::nullopt, badStart},
-      {"start of 2^63 ms", kFullAccess, kWork, 9223372036854775808.0, 0, std::nullopt, badStart},
-      {"end below -2^63 ms", kFullAccess, kWork, 0, -9.3e18, std::nullopt, badEnd},
-      {"store refuses", kFullAccess, kWork, 2, 1, StoreError{"The end is before the start."},
+      {"access denied", auth::denied, kWork, 0, 1, std::nullopt, "Calendar access denied."},
+      {"no default calendar", auth::fullAccess, std::nullopt, 0, 1, std::nullopt, kNoDefaultCalendarMessage},
+      {"NaN start", auth::fullAccess, kWork, nan, 1, std::nullopt, badStart},
+      {"infinite end", auth::fullAccess, kWork, 0, inf, std::nullopt, badEnd},
+      {"-infinite start", auth::fullAccess, kWork, -inf, 0, std::nullopt, badStart},
+      {"start of 2^63 ms", auth::fullAccess, kWork, 9223372036854775808.0, 0, std::nullopt, badStart},
+      {"end below -2^63 ms", auth::fullAccess, kWork, 0, -9.3e18, std::nullopt, badEnd},
+      {"store refuses", auth::fullAccess, kWork, 2, 1, StoreError{"The end is before the start."},
        "The end is before the start."},
-      {"store refuses silently", kFullAccess, kWork, 0, 1, StoreError{""},
+      {"store refuses silently", auth::fullAccess, kWork, 0, 1, StoreError{""},
        "The calendar store could not save the event."},
   };
   for (const auto& c : cases) {
@@ -124,8 +123,8 @@ TEST(CreateEvent, FailuresSaveNothing) {
       const Payload payload = errorPayload(error);
       EXPECT_EQ(payload["ok"], false);
       EXPECT_EQ(payload["authorized"], false);
-      EXPECT_EQ(payload["status"], c.status == kDenied ? "denied" : "authorized");
-      EXPECT_EQ(payload["reason"], c.status == kDenied ? "denied" : "error");
+      EXPECT_EQ(payload["status"], c.status == auth::denied ? "denied" : "authorized");
+      EXPECT_EQ(payload["reason"], c.status == auth::denied ? "denied" : "error");
       EXPECT_EQ(payload["error"].get<std::string>().substr(0, c.message.size()), c.message);
     }
     EXPECT_TRUE(fake.saved.empty());
@@ -135,7 +134,7 @@ TEST(CreateEvent, FailuresSaveNothing) {
 
 TEST(CreateEvent, GateAsksFirstAndCreatesOnceGranted) {
   FakeCalendarStore& fake = installFakeStore(0, kWork);
-  fake.answer = FakeCalendarStore::Answer{true, std::nullopt, std::chrono::milliseconds(20), kFullAccess};
+  fake.answer = FakeCalendarStore::Answer{true, std::nullopt, std::chrono::milliseconds(20), auth::fullAccess};
   const Payload payload = createEvent("After the prompt", 1000, 2000, std::nullopt, std::nullopt, false);
   EXPECT_EQ(fake.accessRequests, 1);
   EXPECT_EQ(payload["title"], "After the prompt");

@@ -4,11 +4,11 @@
 
 std::string statusLabel(int rawState) {
   switch (rawState) {
-    case 0: return "notDetermined";
-    case 1: return "restricted";
-    case 2: return "denied";
-    case 3: return "authorized";
-    case 4: return "writeOnly";
+    case CalendarAuthorization::notDetermined: return "notDetermined";
+    case CalendarAuthorization::restricted: return "restricted";
+    case CalendarAuthorization::denied: return "denied";
+    case CalendarAuthorization::fullAccess: return "authorized";
+    case CalendarAuthorization::writeOnly: return "writeOnly";
     default: return "unknown";
   }
 }

@@ -8,6 +8,8 @@
 
 namespace {
 
+namespace auth = CalendarAuthorization;
+
 const char* kWriteOnly =
     "Calendar is Write Only. Orvane needs Full Access to read events. Open System Settings "
     "\u2192 Privacy & Security \u2192 Calendars, find Orvane, and turn on Full Access.";
@@ -33,9 +35,12 @@ TEST(StatusPayload, MapsEveryRawState) {
     bool authorized, canRequest, needsSettings;
   };
   const Case cases[] = {
-      {0, "notDetermined", false, true, false}, {1, "restricted", false, false, true},
-      {2, "denied", false, false, true},        {3, "authorized", true, false, false},
-      {4, "writeOnly", false, true, true},      {5, "unknown", false, false, false},
+      {auth::notDetermined, "notDetermined", false, true, false},
+      {auth::restricted, "restricted", false, false, true},
+      {auth::denied, "denied", false, false, true},
+      {auth::fullAccess, "authorized", true, false, false},
+      {auth::writeOnly, "writeOnly", false, true, true},
+      {5, "unknown", false, false, false},  // states the list does not name pass through
       {-1, "unknown", false, false, false},
   };
   for (const auto& c : cases) {
@@ -65,7 +70,7 @@ TEST(DeniedPayload, NeedsSettingsAndMessageFollowStatusAndReason) {
       {"unknown", "denied", false, kNotGranted},
       {"", "denied", false, kNotGranted},
   };
-  installFakeStore(0);
+  installFakeStore(auth::notDetermined);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.status) + "/" + c.reason);
     const Payload expected = {{"ok", false},        {"reason", c.reason},
@@ -76,12 +81,12 @@ TEST(DeniedPayload, NeedsSettingsAndMessageFollowStatusAndReason) {
 }
 
 TEST(DeniedPayload, WithoutAStatusReadsTheCurrentLabel) {
-  FakeCalendarStore& fake = installFakeStore(4);
+  FakeCalendarStore& fake = installFakeStore(auth::writeOnly);
   Payload payload = deniedPayload(std::nullopt);
   EXPECT_EQ(payload["status"], "writeOnly");
   EXPECT_EQ(payload["reason"], "denied");
   EXPECT_EQ(payload["error"], kWriteOnly);
-  fake.status = 2;
+  fake.status = auth::denied;
   EXPECT_EQ(deniedPayload(std::nullopt)["status"], "denied");
 }
 
