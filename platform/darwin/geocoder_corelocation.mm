@@ -49,6 +49,3 @@ class CoreLocationGeocoder final : public Geocoder {
 #pragma clang diagnostic pop
 
 std::unique_ptr<Geocoder> makeGeocoder() { return std::make_unique<CoreLocationGeocoder>(); }
-
-// CoreLocation's geocoder has nothing to load ahead of a lookup.
-void prepareGeocoding() {}
