@@ -222,18 +222,31 @@ TEST_F(FetchTest, RefusedGateLeavesTheStoreAlone) {
   EXPECT_EQ(fake->eventQueries, 0);
 }
 
-TEST_F(FetchTest, ListsTheStoresEventsForTheWindowAroundNow) {
+double secondsNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+TEST_F(FetchTest, AsksForTheWindowAroundOneReadingOfTheClock) {
   fake->status = CalendarAuthorization::fullAccess;
-  fake->storedEvents = {event("Later", 200, 300, "later"), withDetails(event("team ", 100, 150, "copy"), {}, {}),
-                        withDetails(event("Team", 100, 150, "team"), "Room", {})};
-  const double before = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const std::vector<Payload> records = fetchEvents(0, 0);
-  const double after = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const double before = secondsNow();
+  fetchEvents(0, 0);
+  const double after = secondsNow();
   EXPECT_EQ(fake->eventQueries, 1);
   ASSERT_TRUE(fake->lastWindow);
   EXPECT_GE(fake->lastWindow->first, before);
   EXPECT_LE(fake->lastWindow->first, after);
-  EXPECT_EQ(fake->lastWindow->first, fake->lastWindow->second);  // one reading of the clock
+  EXPECT_EQ(fake->lastWindow->first, fake->lastWindow->second);
+}
+
+TEST_F(FetchTest, ListsTheStoresEventsForTheWindowAroundNow) {
+  fake->status = CalendarAuthorization::fullAccess;
+  const double now = secondsNow();
+  fake->storedEvents = {event("Later", now + 200, now + 300, "later"),
+                        withDetails(event("team ", now + 100, now + 150, "copy"), {}, {}),
+                        withDetails(event("Team", now + 100, now + 150, "team"), "Room", {}),
+                        event("Last week", now - 7 * 86400, now - 7 * 86400 + 60, "past")};
+  const std::vector<Payload> records = fetchEvents(1, 1);
+  const double after = secondsNow();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0]["uid"], "team");
   EXPECT_EQ(records[1]["uid"], "later");

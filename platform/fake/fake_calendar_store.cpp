@@ -4,6 +4,16 @@ FakeCalendarStore::~FakeCalendarStore() {
   for (auto& thread : threads_) thread.join();
 }
 
+namespace {
+
+// An event lies in [start, end) when it overlaps the window; an instant, when it falls inside.
+bool liesIn(const CalendarEvent& event, double start, double end) {
+  if (event.startDate == event.endDate) return start <= event.startDate && event.startDate < end;
+  return event.startDate < end && event.endDate > start;
+}
+
+}  // namespace
+
 void FakeCalendarStore::requestFullAccess(AccessCompletion completion) {
   ++accessRequests;
   if (statusChange) {
@@ -12,6 +22,18 @@ void FakeCalendarStore::requestFullAccess(AccessCompletion completion) {
       status = change.status;
     });
   }
+  // A decision already taken is reported at once, without a prompt, as on the platform.
+  const int before = status;
+  if (before == CalendarAuthorization::fullAccess || before == CalendarAuthorization::denied ||
+      before == CalendarAuthorization::restricted) {
+    threads_.emplace_back([this, granted = before == CalendarAuthorization::fullAccess,
+                           completion = std::move(completion)] {
+      completionThread = std::this_thread::get_id();
+      completion(granted, std::nullopt);
+    });
+    return;
+  }
+  ++promptsShown;
   if (!answer) return;
   // The completion runs on a thread of the store's own, as on the platform.
   threads_.emplace_back([this, answer = *answer, completion = std::move(completion)] {
@@ -25,13 +47,18 @@ void FakeCalendarStore::requestFullAccess(AccessCompletion completion) {
 std::vector<CalendarEvent> FakeCalendarStore::events(double start, double end) {
   ++eventQueries;
   lastWindow = {start, end};
-  return storedEvents;
+  std::vector<CalendarEvent> found;
+  for (const CalendarEvent& event : storedEvents) {
+    if (liesIn(event, start, end)) found.push_back(event);
+  }
+  return found;
 }
 
 std::variant<CalendarEvent, StoreError> FakeCalendarStore::saveEvent(const NewEvent& event) {
   if (saveError) return *saveError;
   saved.push_back(event);
-  if (readBack) return *readBack;
+  // What is read back is what later queries find.
+  if (readBack) return storedEvents.emplace_back(*readBack);
   CalendarEvent stored;
   stored.eventIdentifier = "fake-" + std::to_string(saved.size());
   stored.calendarItemIdentifier = *stored.eventIdentifier;
@@ -42,5 +69,5 @@ std::variant<CalendarEvent, StoreError> FakeCalendarStore::saveEvent(const NewEv
   stored.calendarTitle = event.calendar.title;
   stored.location = event.location;
   stored.notes = event.notes;
-  return stored;
+  return storedEvents.emplace_back(std::move(stored));
 }

@@ -8,7 +8,9 @@
 
 #include "platform/calendar_store.h"
 
-/// A calendar store whose permission state, answer, events and saves the test chooses.
+/// A calendar store whose permission state, answer, events and saves the test chooses. Like the
+/// platform's, it answers a request at once when the decision is already taken, lists the stored
+/// events that lie in the window, and lists what it saved.
 class FakeCalendarStore final : public CalendarStore {
  public:
   /// How the access request is answered.
@@ -30,13 +32,14 @@ class FakeCalendarStore final : public CalendarStore {
     int status = CalendarAuthorization::notDetermined;
   };
   std::optional<StatusChange> statusChange;
-  std::vector<CalendarEvent> storedEvents;
+  std::vector<CalendarEvent> storedEvents;  // what events() searches; saves add to it
   std::optional<Calendar> defaultCalendar;
   std::optional<StoreError> saveError;
   std::optional<CalendarEvent> readBack;  // what a save reports; none: the event as given
 
   // Observations.
   int accessRequests = 0;
+  int promptsShown = 0;  // requests made before a decision, which the answer stands for
   int eventQueries = 0;
   std::optional<std::pair<double, double>> lastWindow;
   std::vector<NewEvent> saved;
