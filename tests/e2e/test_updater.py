@@ -1,5 +1,6 @@
 """libOrvaneUpdater loaded by a stand-in host, against a loopback feed server and a mock
 notification service on a private session bus."""
+import os
 import subprocess
 
 import pytest
@@ -112,9 +113,12 @@ HUGE = b"<rss><channel>" + b"<item><version>1</version></item>" * 40000 + b"</ch
     ({"status": 301, "headers": {"Location": "/moved.xml"}}, "Orvane 2.0 is available", "Choose Download"),
     ({"status": 302, "headers": {"Location": "/feed.xml"}}, "Orvane could not check for updates",
      "too many times"),
+    ({"body": feed(("2.0\u202e\u2066", "https://user:pw@orvane.app/2.0"))}, "Orvane 2.0 is available",
+     "You have version 1.0."),
+    ({"body": feed(("2.0", "https://orvane.app/2.0\u2028x"))}, "Orvane 2.0 is available", "You have version 1.0."),
 ], ids=["newer", "newer-plain-link", "odd-versions", "up-to-date", "server-error", "not-xml", "empty",
         "html", "no-usable-version", "huge-stream", "huge-declared", "redirect-off-machine",
-        "redirect-on-machine", "redirect-loop"])
+        "redirect-on-machine", "redirect-loop", "format-controls-and-userinfo", "line-separator-in-link"])
 def test_a_requested_check_tells_the_user_what_it_found(updater, server, notifications, route, summary, body):
     server.route("/feed.xml", **route)
     server.route("/moved.xml", feed(("2.0", SAMPLE_PAGE)))
@@ -198,6 +202,16 @@ def test_without_usable_settings_nothing_happens(updater, notifications, setting
     assert run.count("called OrvaneUpdaterCheckNow") == 2
     assert (run.controllers, run.user_checks) == (0, 0)
     assert run.count("No updater") == 4, run.output   # each call tried again
+    assert notifications.notifications() == []
+
+
+def test_a_settings_fifo_does_not_hold_up_the_host(updater, notifications):
+    os.mkfifo(updater.lib / "software-update.ini")
+    host = updater.host()
+    host.send("start", "check")
+    run = host.finish(settle=1.0)
+    assert run.returncode == 0, run.output
+    assert run.count("No updater") == 2 and run.count("not a regular file") == 2, run.output
     assert notifications.notifications() == []
 
 

@@ -1,6 +1,6 @@
 #include "platform/linux/update_framework/desktop_notifier_dbus.h"
 
-#include "platform/linux/update_framework/url_policy.h"
+#include "update-framework/url_policy.h"
 
 namespace {
 
@@ -37,7 +37,26 @@ struct ShownCall {
   std::optional<std::string> page;
 };
 
+class DesktopUserNotifier final : public UserNotifier {
+ public:
+  explicit DesktopUserNotifier(std::string appName)
+      : notifier_(std::make_shared<DesktopNotifier>(std::move(appName))) {}
+  void show(Notice notice) override { notifier_->show(std::move(notice)); }
+
+ private:
+  std::shared_ptr<DesktopNotifier> notifier_;
+};
+
 }  // namespace
+
+std::unique_ptr<UserNotifier> makeDesktopUserNotifier(std::string appName) {
+  return std::make_unique<DesktopUserNotifier>(std::move(appName));
+}
+
+std::string notificationMarkup(const std::string& text) {
+  const GCharPtr escaped(g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size())));
+  return escaped.get();
+}
 
 DesktopNotifier::DesktopNotifier(std::string appName) : appName_(std::move(appName)) {}
 
@@ -69,11 +88,10 @@ void DesktopNotifier::onAddress(GObject*, GAsyncResult* result, gpointer data) {
     return;
   }
   OnDefaultContext onDefault;
-  g_dbus_connection_new_for_address(
-      address.get(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, onConnected, self.get());
+  g_dbus_connection_new_for_address(address.get(),
+                                    static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                      G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                    nullptr, nullptr, onConnected, self.get());
   (void)self.release();  // handed on to onConnected
 }
 
@@ -96,9 +114,8 @@ void DesktopNotifier::connected(GObjectPtr<GDBusConnection> connection) {
   g_dbus_connection_set_exit_on_close(connection_.get(), FALSE);
   closedHandler_ = g_signal_connect(connection_.get(), "closed", G_CALLBACK(onConnectionClosed), this);
   OnDefaultContext onDefault;
-  signalSubscription_ = g_dbus_connection_signal_subscribe(
-      connection_.get(), kService, kService, nullptr, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onSignal,
-      this, nullptr);
+  signalSubscription_ = g_dbus_connection_signal_subscribe(connection_.get(), kService, kService, nullptr, kPath,
+                                                           nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
   for (const Notice& notice : waiting) send(notice);
 }
 
@@ -125,13 +142,13 @@ void DesktopNotifier::send(const Notice& notice) {
   }
   // D-Bus takes only valid UTF-8; server texts that reached a reason may not be.
   const GCharPtr summary(g_utf8_make_valid(notice.summary.c_str(), -1));
-  const GCharPtr body(g_utf8_make_valid(notice.body.c_str(), -1));
-  GVariant* parameters = g_variant_new("(susssasa{sv}i)", appName_.c_str(), shownId_, "", summary.get(),
-                                       body.get(), &actions, nullptr, -1);
+  const GCharPtr body(g_utf8_make_valid(notificationMarkup(notice.body).c_str(), -1));
+  GVariant* parameters = g_variant_new("(susssasa{sv}i)", appName_.c_str(), shownId_, "", summary.get(), body.get(),
+                                       &actions, nullptr, -1);
   OnDefaultContext onDefault;
-  g_dbus_connection_call(connection_.get(), kService, kPath, kService, "Notify", parameters,
-                         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
-                         onNotified, new ShownCall{shared_from_this(), notice.actionPage});
+  g_dbus_connection_call(connection_.get(), kService, kPath, kService, "Notify", parameters, G_VARIANT_TYPE("(u)"),
+                         G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, onNotified,
+                         new ShownCall{shared_from_this(), notice.actionPage});
 }
 
 void DesktopNotifier::onNotified(GObject* source, GAsyncResult* result, gpointer data) {
@@ -153,16 +170,15 @@ void DesktopNotifier::shown(uint32_t id, std::optional<std::string> page) {
   shownPage_ = std::move(page);
 }
 
-void DesktopNotifier::onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                               const gchar* signal, GVariant* parameters, gpointer data) {
+void DesktopNotifier::onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
+                               GVariant* parameters, gpointer data) {
   auto* self = static_cast<DesktopNotifier*>(data);
   guint32 id = 0;
   if (g_strcmp0(signal, "ActionInvoked") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
     const gchar* action = nullptr;
     g_variant_get(parameters, "(u&s)", &id, &action);
     self->actionInvoked(id, action);
-  } else if (g_strcmp0(signal, "NotificationClosed") == 0 &&
-             g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+  } else if (g_strcmp0(signal, "NotificationClosed") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
     guint32 reason = 0;
     g_variant_get(parameters, "(uu)", &id, &reason);
     self->closed(id);

@@ -8,8 +8,8 @@
 
 #include <gio/gio.h>
 
-#include "platform/linux/update_framework/check_outcome.h"
 #include "platform/linux/support/glib_handles.h"
+#include "update-framework/updater_platform.h"
 
 /// Shows the updater's notices through org.freedesktop.Notifications on the session bus, on a
 /// private connection of its own, and opens a notice's download page in the user's browser when
@@ -50,3 +50,9 @@ class DesktopNotifier : public std::enable_shared_from_this<DesktopNotifier> {
   uint32_t shownId_ = 0;  // the notification on screen, 0 for none
   std::optional<std::string> shownPage_;
 };
+
+/// The user notifier of the Linux updater: a DesktopNotifier that shows the updater's notices.
+std::unique_ptr<UserNotifier> makeDesktopUserNotifier(std::string appName);
+
+/// `text` as the body of a notification, which the notification service reads as markup.
+std::string notificationMarkup(const std::string& text);

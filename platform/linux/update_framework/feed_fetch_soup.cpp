@@ -2,12 +2,10 @@
 
 #include "platform/linux/support/body_read_soup.h"
 #include "platform/linux/support/glib_handles.h"
-#include "platform/linux/update_framework/url_policy.h"
+#include "update-framework/release_feed.h"
+#include "update-framework/url_policy.h"
 
 namespace {
-
-constexpr int kMaxRedirects = 5;
-constexpr guint kDeadlineSeconds = 60;
 
 struct Fetch {
   GObjectPtr<SoupSession> session;
@@ -25,8 +23,6 @@ void discard(GObjectPtr<GInputStream> stream) {
   g_input_stream_close_async(stream.get(), G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
 }
 
-const char* const kTooLarge = "The update feed is larger than the 1 MiB the updater reads.";
-
 void finish(Fetch* fetch, FetchResult result) {
   fetch->deadline.reset();
   const auto done = std::move(fetch->done);
@@ -35,10 +31,8 @@ void finish(Fetch* fetch, FetchResult result) {
 }
 
 CheckFailed failureFrom(const Fetch* fetch, const std::string& message) {
-  if (fetch->timedOut) {
-    return {"The update server did not answer within " + std::to_string(kDeadlineSeconds) + " seconds."};
-  }
-  return {"The update server cannot be reached: " + message};
+  if (fetch->timedOut) return deadlinePassed();
+  return serverUnreachable(message);
 }
 
 void sendRequest(Fetch* fetch, const std::string& url);
@@ -48,15 +42,15 @@ void sendRequest(Fetch* fetch, const std::string& url);
 void followRedirect(Fetch* fetch) {
   const char* location =
       soup_message_headers_get_one(soup_message_get_response_headers(fetch->message.get()), "Location");
-  if (location == nullptr) return finish(fetch, CheckFailed{"The update server redirected to nowhere."});
+  if (location == nullptr) return finish(fetch, redirectedNowhere());
   if (++fetch->redirects > kMaxRedirects) {
-    return finish(fetch, CheckFailed{"The update server redirected too many times."});
+    return finish(fetch, redirectedTooOften());
   }
   const UriPtr target(g_uri_parse_relative(soup_message_get_uri(fetch->message.get()), location,
                                            static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
   const GCharPtr targetText(target ? g_uri_to_string(target.get()) : nullptr);
   if (!targetText || !isAllowedFeedUrl(targetText.get())) {
-    return finish(fetch, CheckFailed{"The update server redirected to an address that the updater does not use."});
+    return finish(fetch, redirectRefused());
   }
   sendRequest(fetch, targetText.get());
 }
@@ -74,28 +68,26 @@ void onSent(GObject* source, GAsyncResult* result, gpointer data) {
   }
   if (status != SOUP_STATUS_OK) {
     discard(std::move(stream));
-    return finish(fetch, CheckFailed{"The update server answered " + std::to_string(status) + " " +
-                                     soup_status_get_phrase(status) + "."});
+    return finish(fetch, serverAnswered(static_cast<int>(status), soup_status_get_phrase(status)));
   }
   if (declaresBodyOver(fetch->message.get(), kMaxFeedBytes)) {
     discard(std::move(stream));
-    return finish(fetch, CheckFailed{kTooLarge});
+    return finish(fetch, feedTooLarge());
   }
   readBodyBounded(std::move(stream), fetch->cancellable.get(), kMaxFeedBytes, [fetch](BodyReadResult read) {
     if (auto* feed = std::get_if<std::string>(&read)) return finish(fetch, std::move(*feed));
-    if (std::holds_alternative<BodyTooLarge>(read)) return finish(fetch, CheckFailed{kTooLarge});
+    if (std::holds_alternative<BodyTooLarge>(read)) return finish(fetch, feedTooLarge());
     finish(fetch, failureFrom(fetch, std::get<BodyReadFailed>(read).message));
   });
 }
 
 void sendRequest(Fetch* fetch, const std::string& url) {
   fetch->message.reset(soup_message_new("GET", url.c_str()));
-  if (!fetch->message) return finish(fetch, CheckFailed{"The update feed's address is not valid."});
+  if (!fetch->message) return finish(fetch, invalidFeedAddress());
   soup_message_add_flags(fetch->message.get(), SOUP_MESSAGE_NO_REDIRECT);
-  soup_message_headers_replace(soup_message_get_request_headers(fetch->message.get()), "Accept",
-                               "application/rss+xml, application/xml;q=0.9, */*;q=0.5");
-  soup_session_send_async(fetch->session.get(), fetch->message.get(), G_PRIORITY_DEFAULT,
-                          fetch->cancellable.get(), onSent, fetch);
+  soup_message_headers_replace(soup_message_get_request_headers(fetch->message.get()), "Accept", kFeedMediaTypes);
+  soup_session_send_async(fetch->session.get(), fetch->message.get(), G_PRIORITY_DEFAULT, fetch->cancellable.get(),
+                          onSent, fetch);
 }
 
 gboolean onDeadline(gpointer data) {
@@ -111,7 +103,7 @@ void fetchFeed(SoupSession* session, const std::string& url, std::function<void(
   auto* fetch = new Fetch;
   fetch->session = addRef(session);
   fetch->done = std::move(done);
-  fetch->deadline.reset(g_timeout_source_new_seconds(kDeadlineSeconds));
+  fetch->deadline.reset(g_timeout_source_new_seconds(static_cast<guint>(kFetchDeadline.count())));
   g_source_set_callback(fetch->deadline.get(), onDeadline, fetch, nullptr);
   g_source_attach(fetch->deadline.get(), g_main_context_get_thread_default());
   sendRequest(fetch, url);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/linux/update_framework/url_policy.h"
+#include "update-framework/url_policy.h"
 
 namespace {
 
@@ -28,6 +28,22 @@ TEST(UrlPolicy, FetchesOverHttpsOrFromThisMachineAndOpensHttpsOnly) {
       {"https://orvane.app/\n", false, false},
       {"/relative/path", false, false},
       {"", false, false},
+      // Credentials may reach the feed's server, but a page that names them is not offered.
+      {"https://user:pw@orvane.app/download", true, false},
+      {"http://127.0.0.1@orvane.app/feed.xml", false, false},
+      {"http://a@b@127.0.0.1/feed.xml", false, false},
+      {"https://orvane.app/2.0\u2028", false, false},
+      {"https://orvane.app/\u202egpj.exe", false, false},
+      {"https://orvane.app/a%2", false, false},
+      {"https://orvane.app\\@evil.example/", false, false},
+      {"https://orvane.app:443/download#notes", true, true},
+      {"https://orvane.app:99999/", false, false},
+      {"http://[::1/feed.xml", false, false},
+      {"http://[0:0:0:0:0:0:0:1]/feed.xml", true, false},
+      {"http://[::ffff:127.0.0.1]/feed.xml", false, false},
+      {"http://127.1/feed.xml", false, false},
+      {"http://LOCALHOST:8000/feed.xml", true, false},
+      {"data:text/html,hi", false, false},
   };
   for (const auto& [url, feed, page] : cases) {
     SCOPED_TRACE(url);

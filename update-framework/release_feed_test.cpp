@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/linux/update_framework/release_feed.h"
+#include "update-framework/release_feed.h"
 
 namespace {
 
@@ -53,19 +53,45 @@ TEST(ParseReleaseFeed, RefusesWhatIsNotAnRssFeed) {
       {"<html><body>Not found</body></html>", "not an RSS feed"},
       {"<feed xmlns=\"http://www.w3.org/2005/Atom\"/>", "not an RSS feed"},
       {"<rss version=\"2.0\"/>", "not an RSS feed"},
+      // Entities are never expanded: neither nested ones nor ones from outside the document.
+      {"<!DOCTYPE rss [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]><rss><channel><item><version>&c;</version></item>"
+       "</channel></rss>",
+       "declares entities"},
+      {"<!DOCTYPE rss [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><rss><channel>&x;</channel></rss>",
+       "declares entities"},
+      {"<!DOCTYPE rss [<!ENTITY % p SYSTEM \"http://127.0.0.1/e.dtd\"> %p;]><rss><channel/></rss>",
+       "declares entities"},
+      {"<!DOCTYPE rss SYSTEM \"http://127.0.0.1/rss.dtd\"><rss><channel>&x;</channel></rss>", "undeclared entity"},
+      {"<rss><channel>&x;</channel></rss>", "not valid XML"},
   };
   for (const auto& [feed, reason] : cases) {
     SCOPED_TRACE(feed);
     const auto parsed = parseReleaseFeed(feed);
     ASSERT_TRUE(std::holds_alternative<FeedError>(parsed));
-    EXPECT_NE(std::get<FeedError>(parsed).reason.find(reason), std::string::npos)
-        << std::get<FeedError>(parsed).reason;
+    EXPECT_NE(std::get<FeedError>(parsed).reason.find(reason), std::string::npos) << std::get<FeedError>(parsed).reason;
   }
+}
+
+TEST(ParseReleaseFeed, ReadsUpToOneMebibyte) {
+  const std::string head = "<rss><channel><item><version>2.0</version></item>";
+  const std::string tail = "</channel></rss>";
+  std::string feed = head + std::string(kMaxFeedBytes - head.size() - tail.size(), ' ') + tail;
+  EXPECT_EQ(releasesOf(feed).size(), 1u);
+  feed.insert(head.size(), " ");
+  const auto parsed = parseReleaseFeed(feed);
+  ASSERT_TRUE(std::holds_alternative<FeedError>(parsed));
+  EXPECT_NE(std::get<FeedError>(parsed).reason.find("larger than"), std::string::npos);
 }
 
 TEST(NewestRelease, PicksTheHighestUsableVersion) {
   const std::vector<Release> releases = {
-      {"1.9", "a"}, {"latest", "b"}, {"1.10", "c"}, {"", "d"}, {"1.10.0", "e"}, {"1.10b3", "f"},
+      {"1.9", "a"},
+      {"latest", "b"},
+      {"1.10", "c"},
+      {"", "d"},
+      {"1.10.0", "e"},
+      {"1.10b3", "f"},
       {std::string(80, '9'), "g"},
   };
   const auto newest = newestRelease(releases);

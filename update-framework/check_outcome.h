@@ -5,11 +5,11 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/linux/update_framework/update_settings.h"
+#include "update-framework/update_settings.h"
 
 struct UpdateAvailable {
   std::string version;
-  std::optional<std::string> downloadPage;  // set only for an https page
+  std::optional<std::string> downloadPage;  // set only for a page that may be opened
 };
 struct UpToDate {};
 struct CheckFailed {
@@ -21,8 +21,8 @@ using CheckOutcome = std::variant<UpdateAvailable, UpToDate, CheckFailed>;
 /// newer than `currentVersion`, is the update.
 CheckOutcome evaluateFeed(std::string_view feed, const std::string& currentVersion);
 
-/// A desktop notification: plain summary, body in the notification markup (already escaped),
-/// and the page that its action opens.
+/// What the user is told: a one-line summary and a body, both plain text fit to show (see
+/// shownText), and the page that its Download choice opens.
 struct Notice {
   std::string summary;
   std::string body;
@@ -31,5 +31,4 @@ struct Notice {
 
 /// What the user is told after a check: always after a check they asked for, and only about an
 /// available update after an automatic one.
-std::optional<Notice> noticeFor(const CheckOutcome& outcome, bool userInitiated,
-                                const UpdateSettings& settings);
+std::optional<Notice> noticeFor(const CheckOutcome& outcome, bool userInitiated, const UpdateSettings& settings);

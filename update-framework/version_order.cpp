@@ -1,4 +1,4 @@
-#include "platform/linux/update_framework/version_order.h"
+#include "update-framework/version_order.h"
 
 #include <algorithm>
 #include <cctype>
@@ -48,9 +48,8 @@ std::weak_ordering compareNumbers(std::string_view a, std::string_view b) {
 
 std::weak_ordering compareLabels(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
-  return std::lexicographical_compare_three_way(
-      a.begin(), a.end(), b.begin(), b.end(),
-      [&](char x, char y) { return lower(x) <=> lower(y); });
+  return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end(),
+                                                [&](char x, char y) { return lower(x) <=> lower(y); });
 }
 
 std::weak_ordering compareTokens(const Token& a, const Token& b) {
@@ -75,8 +74,7 @@ std::weak_ordering compareVersions(std::string_view a, std::string_view b) {
 
 bool isUsableVersion(std::string_view version) {
   if (version.empty() || version.size() > 64) return false;
-  const bool printable = std::none_of(version.begin(), version.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-  });
+  const bool printable = std::none_of(version.begin(), version.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
   return printable && std::any_of(version.begin(), version.end(), isDigit);
 }

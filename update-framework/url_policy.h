@@ -9,5 +9,6 @@ bool isAllowedFeedUrl(const std::string& url);
 /// Whether `url` is a web address on this machine: its host is a loopback address.
 bool isLoopbackUrl(const std::string& url);
 
-/// Whether the updater may hand `url` to the user's browser as a download page: https only.
+/// Whether the updater may hand `url` to the user's browser as a download page: a plain https
+/// address, without user name or password.
 bool isOpenableDownloadPage(const std::string& url);

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
+#include <future>
 
-#include "platform/linux/update_framework/update_settings.h"
+#include "platform/linux/support/posix_handles.h"
+#include "platform/linux/update_framework/update_settings_keyfile.h"
 
 namespace {
 
@@ -27,19 +32,12 @@ TEST_F(UpdateSettingsFile, ReadsTheKeysWithTheirDefaults) {
   EXPECT_EQ(std::get<UpdateSettings>(settings).checkInterval, std::chrono::hours(24));
   EXPECT_EQ(std::get<UpdateSettings>(settings).appName, "Orvane");
 
-  struct Case {
-    const char* interval;
-    long long seconds;
-  };
-  for (const auto& [interval, seconds] : {Case{"0", 0}, Case{"7200", 7200}, Case{"5", 3600},
-                                          Case{"99999999999", 366LL * 86400}}) {
-    SCOPED_TRACE(interval);
-    settings = read(std::string("[update]\nfeed-url=http://127.0.0.1:1/f\ncurrent-version=2\ncheck-interval=") +
-                    interval + "\napp-name=Orvane Beta\n");
-    ASSERT_TRUE(std::holds_alternative<UpdateSettings>(settings));
-    EXPECT_EQ(std::get<UpdateSettings>(settings).checkInterval.count(), seconds);
-    EXPECT_EQ(std::get<UpdateSettings>(settings).appName, "Orvane Beta");
-  }
+  settings = read(
+      "[update]\nfeed-url=http://127.0.0.1:1/f\ncurrent-version=2\ncheck-interval=7200\n"
+      "app-name=Orvane Beta\n");
+  ASSERT_TRUE(std::holds_alternative<UpdateSettings>(settings));
+  EXPECT_EQ(std::get<UpdateSettings>(settings).checkInterval.count(), 7200);
+  EXPECT_EQ(std::get<UpdateSettings>(settings).appName, "Orvane Beta");
 }
 
 TEST_F(UpdateSettingsFile, RefusesMissingOrUnusableSettings) {
@@ -50,20 +48,18 @@ TEST_F(UpdateSettingsFile, RefusesMissingOrUnusableSettings) {
   };
   const Case cases[] = {
       {"", "feed-url"},
-      {"\x7f" "ELF\x02\x01\x01\x00junk\xff\xfe", "cannot be read"},
+      {"\x7f"
+       "ELF\x02\x01\x01\x00junk\xff\xfe",
+       "cannot be read"},
       {"[update]\ncurrent-version=1.0\n", "feed-url"},
       {"[other]\n" + good, "feed-url"},
-      {"[update]\nfeed-url=http://orvane.app/f\ncurrent-version=1.0\n", "feed-url"},
-      {"[update]\nfeed-url=file:///etc/passwd\ncurrent-version=1.0\n", "feed-url"},
       {"[update]\nfeed-url=https://orvane.app/f\n", "current-version"},
-      {"[update]\nfeed-url=https://orvane.app/f\ncurrent-version=latest\n", "current-version"},
       {"[update]\n" + good + "check-interval=daily\n", "check-interval"},
-      {"[update]\n" + good + "check-interval=-5\n", "check-interval"},
-      {"[update]\n" + good + "check-interval=60s\n", "check-interval"},
       {"[update]\n" + good + "app-name=\n", "app-name"},
+      {"[update]\n" + good + "#" + std::string(64 * 1024, 'x') + "\n", "larger than"},
   };
   for (const auto& [text, problem] : cases) {
-    SCOPED_TRACE(text);
+    SCOPED_TRACE(text.substr(0, 80));
     const auto settings = read(text);
     ASSERT_TRUE(std::holds_alternative<SettingsProblem>(settings));
     EXPECT_NE(std::get<SettingsProblem>(settings).reason.find(problem), std::string::npos)
@@ -71,6 +67,24 @@ TEST_F(UpdateSettingsFile, RefusesMissingOrUnusableSettings) {
     EXPECT_FALSE(std::get<SettingsProblem>(settings).missing);
   }
   EXPECT_TRUE(std::get<SettingsProblem>(readUpdateSettings(path_ + ".absent")).missing);
+}
+
+TEST_F(UpdateSettingsFile, NeitherAFifoNorAFolderHoldsUpTheHost) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "folder");
+    ASSERT_EQ(fifo ? ::mkfifo(path_.c_str(), 0600) : ::mkdir(path_.c_str(), 0700), 0);
+    auto settings = std::async(std::launch::async, [&] { return readUpdateSettings(path_); });
+    if (settings.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+      ADD_FAILURE() << "the read waits for a writer";
+      const UniqueFd writer(::open(path_.c_str(), O_WRONLY | O_NONBLOCK));  // lets it go on
+    }
+    const auto read = settings.get();
+    ASSERT_TRUE(std::holds_alternative<SettingsProblem>(read));
+    EXPECT_NE(std::get<SettingsProblem>(read).reason.find("not a regular file"), std::string::npos)
+        << std::get<SettingsProblem>(read).reason;
+    EXPECT_FALSE(std::get<SettingsProblem>(read).missing);
+    ASSERT_EQ(::remove(path_.c_str()), 0);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/linux/update_framework/check_outcome.h"
+#include "update-framework/check_outcome.h"
 
 namespace {
 
@@ -43,12 +43,36 @@ TEST(NoticeFor, TellsAboutUpdatesAlwaysAndTheRestOnlyWhenAsked) {
   EXPECT_FALSE(noticeFor(CheckFailed{"down"}, false, settings));
   EXPECT_EQ(noticeFor(UpToDate{}, true, settings)->summary, "Orvane is up to date");
 
-  // Texts from the server reach the notification markup as text.
+  // Texts from the server reach the user as plain text; each platform shows them as such.
   const auto failed = noticeFor(CheckFailed{"<b>bad</b> & worse"}, true, settings);
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->summary, "Orvane could not check for updates");
-  EXPECT_EQ(failed->body, "&lt;b&gt;bad&lt;/b&gt; &amp; worse");
+  EXPECT_EQ(failed->body, "<b>bad</b> & worse");
   EXPECT_FALSE(failed->actionPage);
+}
+
+TEST(NoticeFor, ShowsNeitherFormatControlsNorLinksThatHideWhereTheyGo) {
+  const UpdateSettings settings{"https://o.app/f", "1.0", std::chrono::seconds(0), "Orvane"};
+  // A right-to-left override would show "2.0\u202e1.9" as a different version.
+  const auto update = evaluateFeed(feedOf(item("2.0\u202e\u2066 9.1\u2069", "https://o.app/2.0")), "1.0");
+  ASSERT_TRUE(std::holds_alternative<UpdateAvailable>(update));
+  const auto notice = noticeFor(update, false, settings);
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->summary, "Orvane 2.0 9.1 is available");
+  EXPECT_EQ(notice->actionPage, "https://o.app/2.0");
+
+  const auto failed = noticeFor(CheckFailed{"bad\u200f\u2028line\xff"}, true, settings);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->body, "bad line\uFFFD");
+
+  for (const char* link : {"https://user:pw@o.app/2.0", "https://o.app/2.0\u2028x", "https://o.app/\u202e0.2",
+                           "http://o.app/2.0", "javascript:alert(1)"}) {
+    SCOPED_TRACE(link);
+    const auto offered = evaluateFeed(feedOf(item("2.0", link)), "1.0");
+    ASSERT_TRUE(std::holds_alternative<UpdateAvailable>(offered));
+    EXPECT_FALSE(std::get<UpdateAvailable>(offered).downloadPage);
+    EXPECT_FALSE(noticeFor(offered, true, settings)->actionPage);
+  }
 }
 
 }  // namespace

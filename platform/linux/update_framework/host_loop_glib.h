@@ -1,0 +1,9 @@
+#pragma once
+
+#include <memory>
+
+#include "update-framework/updater_platform.h"
+
+/// The host's thread as the GLib default main context, which the host's main loop runs: posted
+/// work and the timer are sources attached there.
+std::unique_ptr<HostLoop> makeGLibHostLoop();

@@ -1,0 +1,15 @@
+#include "platform/linux/update_framework/update_log_glib.h"
+
+#include <glib.h>
+
+namespace {
+
+class GLibUpdateLog final : public UpdateLog {
+ public:
+  void info(const std::string& line) override { g_info("%s", line.c_str()); }
+  void problem(const std::string& line) override { g_message("%s", line.c_str()); }
+};
+
+}  // namespace
+
+std::unique_ptr<UpdateLog> makeGLibUpdateLog() { return std::make_unique<GLibUpdateLog>(); }

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <memory>
+
+#include "update-framework/updater_platform.h"
+
+/// GLib's log in the domain OrvaneUpdate: details at info level (G_MESSAGES_DEBUG=OrvaneUpdate
+/// shows them), problems as messages, which are always shown.
+std::unique_ptr<UpdateLog> makeGLibUpdateLog();
