@@ -15,7 +15,8 @@
 class HostLoop {
  public:
   virtual ~HostLoop() = default;
-  /// Queues `work` to run once on the host's thread, soon. Callable from any thread.
+  /// Queues `work` to run once on the host's thread, soon, and lets go of it there: what it
+  /// holds is never released on the posting thread. Callable from any thread.
   virtual void post(std::function<void()> work) = 0;
   /// Runs `work` once on the host's thread after `delay`, in place of the timer set before.
   /// Called on the host's thread only.

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -53,8 +54,8 @@ bool isNameHost(std::string_view host) {
 }
 
 bool isIpv6(const std::string& text) {
-  in6_addr address{};
-  return inet_pton(AF_INET6, text.c_str(), &address) == 1;
+  std::array<unsigned char, sizeof(in6_addr)> address{};
+  return inet_pton(AF_INET6, text.c_str(), address.data()) == 1;
 }
 
 std::optional<WebUrl> parseWebUrl(std::string_view url) {
@@ -96,12 +97,13 @@ std::optional<WebUrl> parseWebUrl(std::string_view url) {
   return parsed;
 }
 
+// Read from the address's bytes, in network order, rather than with the system's macros.
 bool isLoopbackHost(const std::string& host) {
   if (host == "localhost") return true;
-  in_addr v4{};
-  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+  std::array<unsigned char, sizeof(in6_addr)> address{};
+  if (inet_pton(AF_INET, host.c_str(), address.data()) == 1) return address[0] == 127;  // 127.0.0.0/8
+  constexpr std::array<unsigned char, sizeof(in6_addr)> kIpv6Loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  return inet_pton(AF_INET6, host.c_str(), address.data()) == 1 && address == kIpv6Loopback;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Foundation: the part that the macOS back ends use (strings, dates, collections, errors, the
-// run loop and the main bundle).
+// run loop, the main bundle, URLs and URL sessions).
 #pragma once
 
 #import <CoreFoundation/CoreFoundation.h>
@@ -22,6 +22,8 @@
 #define SDKDECL_NS_ENUM_2(type, name) \
   enum __attribute__((enum_extensibility(open))) name : type name; \
   enum name : type
+// NS_ERROR_ENUM(domain) { ... }: the error codes of a domain, NSInteger.
+#define NS_ERROR_ENUM(domain) enum : NSInteger
 
 typedef long NSInteger;
 typedef unsigned long NSUInteger;
@@ -56,6 +58,7 @@ NS_ENUM(NSStringEncoding) {
                                 length:(NSUInteger)len
                               encoding:(NSStringEncoding)encoding;
 - (nullable NSData *)dataUsingEncoding:(NSStringEncoding)encoding allowLossyConversion:(BOOL)lossy;
+- (BOOL)isEqualToString:(NSString *)aString;
 @end
 
 @interface NSData : NSObject
@@ -83,6 +86,7 @@ NS_ENUM(NSStringEncoding) {
 
 @interface NSNumber : NSValue
 @property (readonly) BOOL boolValue;
+@property (readonly, copy) NSString *stringValue;
 @end
 
 // Queries, as the calendar store builds them.
@@ -90,7 +94,11 @@ NS_ENUM(NSStringEncoding) {
 @end
 
 // Errors.
+typedef NSString *NSErrorDomain;
+
 @interface NSError : NSObject
+@property (readonly, copy) NSErrorDomain domain;
+@property (readonly) NSInteger code;
 @property (readonly, copy) NSString *localizedDescription;
 @end
 
@@ -100,6 +108,8 @@ FOUNDATION_EXPORT NSRunLoopMode const NSDefaultRunLoopMode;
 
 @interface NSRunLoop : NSObject
 @property (class, readonly, strong) NSRunLoop *currentRunLoop;
+@property (class, readonly, strong) NSRunLoop *mainRunLoop API_AVAILABLE(macos(10.5), ios(2.0), watchos(2.0), tvos(9.0));
+- (void)performBlock:(void (^)(void))block API_AVAILABLE(macos(10.12), ios(10.0), watchos(3.0), tvos(10.0));
 @end
 
 @interface NSRunLoop (NSRunLoopConveniences)
@@ -110,6 +120,107 @@ FOUNDATION_EXPORT NSRunLoopMode const NSDefaultRunLoopMode;
 @interface NSBundle : NSObject
 @property (class, readonly, strong) NSBundle *mainBundle;
 @property (nullable, readonly, copy) NSDictionary<NSString *, id> *infoDictionary;
+@property (nullable, readonly, copy) NSString *bundleIdentifier;
+- (nullable id)objectForInfoDictionaryKey:(NSString *)key;
+@end
+
+// Operation queues, as the queue that a URL session calls its delegate on.
+@interface NSOperationQueue : NSObject
+@property NSInteger maxConcurrentOperationCount;
+@end
+
+// URLs, requests and responses.
+@interface NSURL : NSObject
++ (nullable instancetype)URLWithString:(NSString *)URLString;
+@property (nullable, readonly, copy) NSString *absoluteString;
+@end
+
+typedef NS_ENUM(NSUInteger, NSURLRequestCachePolicy) {
+  NSURLRequestReloadIgnoringLocalCacheData = 1,
+};
+
+@interface NSURLRequest : NSObject
++ (instancetype)requestWithURL:(NSURL *)URL;
+@property (nullable, readonly, copy) NSURL *URL;
+@end
+
+@interface NSMutableURLRequest : NSURLRequest
+- (void)setValue:(nullable NSString *)value forHTTPHeaderField:(NSString *)field;
+@end
+
+@interface NSURLResponse : NSObject
+@property (readonly) long long expectedContentLength;
+@end
+
+@interface NSHTTPURLResponse : NSURLResponse
+@property (readonly) NSInteger statusCode;
++ (NSString *)localizedStringForStatusCode:(NSInteger)statusCode;
+@end
+
+FOUNDATION_EXPORT NSErrorDomain const NSURLErrorDomain;
+NS_ERROR_ENUM(NSURLErrorDomain) {
+  NSURLErrorCancelled = -999,
+  NSURLErrorTimedOut = -1001,
+};
+
+// URL sessions: one configuration, tasks, and the delegate protocols that follow a data task.
+@class NSURLSession, NSURLSessionTask, NSURLSessionDataTask;
+
+typedef NS_ENUM(NSInteger, NSURLSessionResponseDisposition) {
+  NSURLSessionResponseCancel = 0,
+  NSURLSessionResponseAllow = 1,
+} API_AVAILABLE(macos(10.9), ios(7.0), watchos(2.0), tvos(9.0));
+
+API_AVAILABLE(macos(10.9), ios(7.0), watchos(2.0), tvos(9.0))
+@interface NSURLSessionConfiguration : NSObject
+@property (class, readonly, strong) NSURLSessionConfiguration *ephemeralSessionConfiguration;
+@property NSURLRequestCachePolicy requestCachePolicy;
+@property NSTimeInterval timeoutIntervalForRequest;
+@property NSTimeInterval timeoutIntervalForResource;
+@end
+
+API_AVAILABLE(macos(10.9), ios(7.0), watchos(2.0), tvos(9.0))
+@protocol NSURLSessionDelegate <NSObject>
+@end
+
+API_AVAILABLE(macos(10.9), ios(7.0), watchos(2.0), tvos(9.0))
+@protocol NSURLSessionTaskDelegate <NSURLSessionDelegate>
+@optional
+- (void)URLSession:(NSURLSession *)session
+                          task:(NSURLSessionTask *)task
+    willPerformHTTPRedirection:(NSHTTPURLResponse *)response
+                    newRequest:(NSURLRequest *)request
+             completionHandler:(void (^)(NSURLRequest *_Nullable))completionHandler;
+- (void)URLSession:(NSURLSession *)session task:(NSURLSessionTask *)task didCompleteWithError:(nullable NSError *)error;
+@end
+
+API_AVAILABLE(macos(10.9), ios(7.0), watchos(2.0), tvos(9.0))
+@protocol NSURLSessionDataDelegate <NSURLSessionTaskDelegate>
+@optional
+- (void)URLSession:(NSURLSession *)session
+              dataTask:(NSURLSessionDataTask *)dataTask
+    didReceiveResponse:(NSURLResponse *)response
+     completionHandler:(void (^)(NSURLSessionResponseDisposition disposition))completionHandler;
+- (void)URLSession:(NSURLSession *)session dataTask:(NSURLSessionDataTask *)dataTask didReceiveData:(NSData *)data;
+@end
+
+API_AVAILABLE(macos(10.9), ios(7.0), watchos(2.0), tvos(9.0))
+@interface NSURLSessionTask : NSObject
+- (void)cancel;
+- (void)resume;
+@end
+
+API_AVAILABLE(macos(10.9), ios(7.0), watchos(2.0), tvos(9.0))
+@interface NSURLSessionDataTask : NSURLSessionTask
+@end
+
+API_AVAILABLE(macos(10.9), ios(7.0), watchos(2.0), tvos(9.0))
+@interface NSURLSession : NSObject
++ (NSURLSession *)sessionWithConfiguration:(NSURLSessionConfiguration *)configuration
+                                  delegate:(nullable id<NSURLSessionDelegate>)delegate
+                             delegateQueue:(nullable NSOperationQueue *)queue;
+- (NSURLSessionDataTask *)dataTaskWithRequest:(NSURLRequest *)request;
+- (void)finishTasksAndInvalidate;
 @end
 
 NS_ASSUME_NONNULL_END

@@ -1,9 +1,12 @@
-// The main dispatch queue and asynchronous submission to it. Under Objective-C, dispatch objects
-// are Objective-C objects that ARC manages.
+// The main dispatch queue and submission to it, at once or after a time. Under Objective-C,
+// dispatch objects are Objective-C objects that ARC manages.
 #pragma once
 
 #import <objc/NSObject.h>
 #import <os/availability.h>
+#import <os/object.h>
+
+#include <stdint.h>
 
 #define DISPATCH_EXPORT extern "C" __attribute__((visibility("default")))
 #define DISPATCH_NONNULL_ALL __attribute__((__nonnull__))
@@ -14,8 +17,6 @@ _Pragma("clang assume_nonnull begin")
 
 typedef void (^dispatch_block_t)(void);
 
-@protocol OS_object <NSObject>
-@end
 @protocol OS_dispatch_object <OS_object>
 @end
 @protocol OS_dispatch_queue <OS_dispatch_object>
@@ -32,5 +33,18 @@ DISPATCH_EXPORT DISPATCH_CONST DISPATCH_NOTHROW dispatch_queue_main_t dispatch_g
 API_AVAILABLE(macos(10.6), ios(4.0))
 DISPATCH_EXPORT DISPATCH_NONNULL_ALL DISPATCH_NOTHROW
 void dispatch_async(dispatch_queue_t queue, dispatch_block_t block);
+
+// Times: nanoseconds on the system's clock; DISPATCH_TIME_NOW and an offset from it.
+typedef uint64_t dispatch_time_t;
+#define DISPATCH_TIME_NOW (0ull)
+#define NSEC_PER_SEC 1000000000ull
+
+API_AVAILABLE(macos(10.6), ios(4.0))
+DISPATCH_EXPORT DISPATCH_NOTHROW
+dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta);
+
+API_AVAILABLE(macos(10.6), ios(4.0))
+DISPATCH_EXPORT DISPATCH_NOTHROW
+void dispatch_after(dispatch_time_t when, dispatch_queue_t queue, dispatch_block_t block);
 
 _Pragma("clang assume_nonnull end")
