@@ -1,0 +1,4 @@
+#pragma once
+
+/// What the user does with the next permission prompt, as the contract tests script it.
+enum class PromptAnswer { allow, refuse, dismiss };
