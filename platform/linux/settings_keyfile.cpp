@@ -3,15 +3,22 @@
 #include <glib.h>
 
 #include "platform/linux/support/glib_handles.h"
+#include "platform/linux/support/regular_file.h"
 
 namespace {
 
-// Read once: the settings do not change during a helper's short run.
+// A settings file holds a handful of short lines; anything larger is not one.
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+
+// Read once: the settings do not change during a helper's short run. Only a small regular file
+// is read, so that a FIFO or a device in its place can neither block nor flood the helper.
 GKeyFile* settingsFile() {
   static const KeyFilePtr file = [] {
     KeyFilePtr keyFile(g_key_file_new());
     const std::string path = std::string(g_get_user_config_dir()) + "/orvane/platform.ini";
-    g_key_file_load_from_file(keyFile.get(), path.c_str(), G_KEY_FILE_NONE, nullptr);
+    if (const auto bytes = readRegularFile(path, kMaxSettingsBytes)) {
+      g_key_file_load_from_data(keyFile.get(), bytes->data(), bytes->size(), G_KEY_FILE_NONE, nullptr);
+    }
     return keyFile;
   }();
   return file.get();

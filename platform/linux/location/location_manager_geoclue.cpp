@@ -2,6 +2,7 @@
 // and the permission prompt. Every bus call made for a fix is asynchronous on the main context
 // and declares the reply type it expects, so GDBus rejects a reply of any other shape.
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/bundle_info.h"
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/location/geocoder_nominatim.h"
+#include "platform/linux/location/system_bus_connection.h"
 #include "platform/linux/privacy/ask_and_record.h"
 #include "platform/linux/privacy/privacy_grants.h"
 #include "platform/linux/privacy/privacy_vocabulary.h"
@@ -28,7 +30,11 @@ constexpr const char* kClientInterface = "org.freedesktop.GeoClue2.Client";
 constexpr const char* kLocationInterface = "org.freedesktop.GeoClue2.Location";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 constexpr guint32 kAccuracyNeighborhood = 5;  // GClueAccuracyLevel for about a kilometre
-constexpr int kBusQueryTimeoutMs = 2000;
+// A check of location services, from connecting to the bus to its last query, answers within
+// this: a bus that accepts and then stays silent reads as services off.
+constexpr auto kBusLimit = std::chrono::milliseconds(1500);
+
+using Deadline = std::chrono::steady_clock::time_point;
 
 // The text of a D-Bus error without GDBus's "GDBus.Error:name: " prefix.
 std::string errorText(GError* error, const char* fallback) {
@@ -37,21 +43,29 @@ std::string errorText(GError* error, const char* fallback) {
   return error->message;
 }
 
-// Synchronous, bounded query of the bus daemon itself; nothing when it fails or has another shape.
-GVariantPtr askBus(GDBusConnection* bus, const char* method, GVariant* arguments, const char* replyType) {
+// Synchronous query of the bus daemon itself, answered before `deadline`; nothing when it fails,
+// comes too late or has another shape.
+GVariantPtr askBus(GDBusConnection* bus, const char* method, GVariant* arguments, const char* replyType,
+                   Deadline deadline) {
+  using namespace std::chrono;
+  const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+  if (left <= 0) {
+    if (arguments != nullptr) GVariantPtr(g_variant_ref_sink(arguments));  // released unsent
+    return nullptr;
+  }
   return GVariantPtr(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                  "org.freedesktop.DBus", method, arguments,
                                                  G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE,
-                                                 kBusQueryTimeoutMs, nullptr, nullptr));
+                                                 static_cast<int>(left), nullptr, nullptr));
 }
 
-bool geoClueReachable(GDBusConnection* bus) {
-  if (const auto owned = askBus(bus, "NameHasOwner", g_variant_new("(s)", kGeoClue), "(b)")) {
+bool geoClueReachable(GDBusConnection* bus, Deadline deadline) {
+  if (const auto owned = askBus(bus, "NameHasOwner", g_variant_new("(s)", kGeoClue), "(b)", deadline)) {
     gboolean hasOwner = FALSE;
     g_variant_get(owned.get(), "(b)", &hasOwner);
     if (hasOwner) return true;
   }
-  const auto activatable = askBus(bus, "ListActivatableNames", nullptr, "(as)");
+  const auto activatable = askBus(bus, "ListActivatableNames", nullptr, "(as)", deadline);
   if (!activatable) return false;
   const GVariantPtr names(g_variant_get_child_value(activatable.get(), 0));
   GVariantIter iter;
@@ -258,8 +272,9 @@ class GeoClueLocationManager final : public LocationManager {
 
   bool locationServicesEnabled() override {
     if (!platformSettingBool("location", "enabled", true)) return false;
-    GDBusConnection* bus = systemBus();
-    return bus != nullptr && geoClueReachable(bus);
+    const Deadline deadline = std::chrono::steady_clock::now() + kBusLimit;
+    GDBusConnection* bus = systemBus(deadline);
+    return bus != nullptr && geoClueReachable(bus, deadline);
   }
 
   void requestWhenInUseAuthorization() override {
@@ -282,11 +297,9 @@ class GeoClueLocationManager final : public LocationManager {
 
   void requestLocation() override {
     if (fix_ && !fix_->ended) return;  // one fix at a time; a second request shares it
-    GError* rawError = nullptr;
-    GDBusConnection* bus = systemBus(&rawError);
-    const GErrorPtr error(rawError);
+    std::string message;
+    GDBusConnection* bus = systemBus(std::chrono::steady_clock::now() + kBusLimit, &message);
     if (bus == nullptr) {
-      const std::string message = errorText(error.get(), "The system bus cannot be reached.");
       return later([message](GeoClueLocationManager& self) {
         if (self.delegate_) self.delegate_->locationManagerDidFailWithError(LocationError{message});
       });
@@ -328,17 +341,17 @@ class GeoClueLocationManager final : public LocationManager {
   }
 
   // A private connection, so that a bus going away never ends the process (shared connections
-  // exit on close); made again when the last one was closed.
-  GDBusConnection* systemBus(GError** error = nullptr) {
+  // exit on close); made again when the last one was closed. Nothing (and the reason in
+  // `error`) when the bus cannot be reached or does not answer before `deadline`.
+  GDBusConnection* systemBus(Deadline deadline, std::string* error = nullptr) {
     if (bus_ && !g_dbus_connection_is_closed(bus_.get())) return bus_.get();
     bus_.reset();
-    const GMemoryPtr<gchar> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, error));
-    if (!address) return nullptr;
-    bus_.reset(g_dbus_connection_new_for_address_sync(
-        address.get(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, error));
+    auto connected = connectSystemBus(deadline);
+    if (auto* reason = std::get_if<std::string>(&connected)) {
+      if (error != nullptr) *error = std::move(*reason);
+      return nullptr;
+    }
+    bus_ = std::move(std::get<GObjectPtr<GDBusConnection>>(connected));
     return bus_.get();
   }
 
