@@ -5,9 +5,11 @@
 // The supervisor asks for SIGTERM when the thread that forked it dies (PR_SET_PDEATHSIG follows
 // the forking thread, not the process, which is why that thread stays blocked in waitpid for as
 // long as the prompt runs). However the helper ends, an exit() with this thread still waiting or
-// a SIGKILL from the host, the supervisor then kills the prompt's whole process group, so neither
-// the prompt nor anything it started outlives the helper. Between fork and exec only
-// async-signal-safe calls are made: every allocation happens before the first fork.
+// a SIGKILL from the host, the supervisor then ends the prompt with everything it started. It is
+// a child subreaper: a descendant that leaves the prompt's process group or session (setsid) and
+// loses its parent is adopted by the supervisor instead of init, so the supervisor's own children
+// are, in the end, every descendant still running. Between fork and exec only async-signal-safe
+// calls are made: every allocation happens before the first fork.
 #include "platform/linux/privacy/permission_prompt.h"
 
 #include <fcntl.h>
@@ -19,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -90,6 +93,55 @@ void writeErrno(int fd, int error) {
   _exit(127);
 }
 
+// Sends SIGKILL to every child of this (single-threaded) process, read from /proc without
+// allocating; false when the list cannot be read.
+bool killChildren() {
+  const UniqueFd list(open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC));
+  if (!list.valid()) return false;
+  char buffer[512];
+  pid_t pid = 0;
+  ssize_t got;
+  while ((got = read(list.get(), buffer, sizeof buffer)) > 0) {
+    for (ssize_t i = 0; i < got; ++i) {
+      if (buffer[i] >= '0' && buffer[i] <= '9') {
+        pid = pid * 10 + (buffer[i] - '0');
+      } else {
+        if (pid > 0) kill(pid, SIGKILL);
+        pid = 0;
+      }
+    }
+  }
+  if (pid > 0) kill(pid, SIGKILL);
+  return got == 0;
+}
+
+// Reaps every child that has ended, noting the prompt's status when it is one of them.
+void reapEnded(pid_t prompt, bool& promptEnded, int& promptStatus) {
+  int status = 0;
+  pid_t reaped;
+  while ((reaped = waitpid(-1, &status, WNOHANG)) > 0) {
+    if (reaped == prompt) {
+      promptEnded = true;
+      promptStatus = status;
+    }
+  }
+}
+
+// Ends the prompt's process group and every descendant: each round kills the children, whose
+// own orphans are adopted in turn, until none is left (bounded, should one never die).
+void endDescendants(pid_t prompt) {
+  kill(-prompt, SIGKILL);
+  const timespec pause{0, 10'000'000};
+  for (int round = 0; round < 300; ++round) {
+    const bool listed = killChildren();
+    pid_t reaped;
+    while ((reaped = waitpid(-1, nullptr, WNOHANG)) > 0) {
+    }
+    if ((reaped < 0 && errno == ECHILD) || !listed) return;
+    nanosleep(&pause, nullptr);
+  }
+}
+
 // In the supervisor: start the prompt, then wait for either its end or the helper's.
 [[noreturn]] void supervise(pid_t helper, const char* path, char* const argv[], int devNull,
                             int errorPipe) {
@@ -99,7 +151,10 @@ void writeErrno(int fd, int error) {
   sigprocmask(SIG_BLOCK, &waited, nullptr);
   // SIGCHLD must not be ignored, or the prompt would be reaped behind our back.
   std::signal(SIGCHLD, SIG_DFL);
-  if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != helper) _exit(kSupervisorDismissed);
+  if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != helper ||
+      prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    _exit(kSupervisorDismissed);
+  }
 
   const pid_t prompt = fork();
   if (prompt < 0) {
@@ -110,20 +165,21 @@ void writeErrno(int fd, int error) {
   setpgid(prompt, prompt);  // also here, so the group exists before anyone signals it
   UniqueFd(errorPipe).reset();  // only the prompt reports through it
 
+  bool promptEnded = false;
+  int status = 0;
   for (;;) {
     int sig = 0;
     if (sigwait(&waited, &sig) != 0) continue;
     if (sig != SIGCHLD) {
       // The helper has ended (or we were asked to stop): end the prompt with everything it started.
-      kill(-prompt, SIGKILL);
-      waitpid(prompt, nullptr, 0);
+      endDescendants(prompt);
       _exit(kSupervisorDismissed);
     }
-    int status = 0;
-    const pid_t reaped = waitpid(prompt, &status, WNOHANG);
-    if (reaped != prompt) continue;
-    // The prompt has answered; anything it left running in its group goes too.
-    kill(-prompt, SIGKILL);
+    // Adopted orphans that end are reaped as they go.
+    reapEnded(prompt, promptEnded, status);
+    if (!promptEnded) continue;
+    // The prompt has answered; anything it left running goes too.
+    endDescendants(prompt);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) _exit(kSupervisorAllowed);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 1) _exit(kSupervisorRefused);
     _exit(kSupervisorDismissed);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -81,11 +83,49 @@ TEST(PermissionPrompt, WordsReachTheProgramUnchanged) {
   EXPECT_EQ(readFile(kHome + "/words"), "location\napp.orvane.Test\n" + appName + "\n");
 }
 
+// Each script leaves a process running and writes its id to $F before the prompt answers.
+const std::string kAwaitPidFile = "\nwhile [ ! -s \"$F\" ]; do sleep 0.01; done\n";
+
+pid_t leftProcess(const std::string& pidFile) { return std::stoi(readFile(pidFile)); }
+
 TEST(PermissionPrompt, NothingThePromptStartedOutlivesIt) {
   const std::string pidFile = kHome + "/background";
-  EXPECT_EQ(describe(prompt("sleep 60 & echo $! > " + pidFile + "; exit 1")), "refused");
-  const pid_t background = std::stoi(readFile(pidFile));
-  EXPECT_TRUE(processEnded(background));
+  const std::pair<const char*, std::string> cases[] = {
+      {"in the prompt's process group", "sleep 1000 & echo $! > \"$F\""},
+      {"in a session of its own", "setsid sh -c 'echo $$ > \"$F\"; exec sleep 1000' &"},
+      {"started by a child that has already exited",
+       "(setsid sh -c 'echo $$ > \"$F\"; exec sleep 1000' &)"},
+      {"child of a process in a session of its own",
+       "setsid sh -c 'sleep 1000 & echo $! > \"$F\"; wait' &"},
+  };
+  for (const auto& [name, script] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(pidFile);
+    EXPECT_EQ(describe(prompt("export F=" + pidFile + "\n" + script + kAwaitPidFile + "exit 1")), "refused");
+    EXPECT_TRUE(processEnded(leftProcess(pidFile)));
+  }
+}
+
+TEST(PermissionPrompt, NothingThePromptStartedOutlivesTheHelper) {
+  const std::string pidFile = kHome + "/left-by-unanswered";
+  std::filesystem::remove(pidFile);
+  const pid_t helper = fork();
+  ASSERT_GE(helper, 0);
+  if (helper == 0) {
+    // A helper that exits while its prompt, which never answers, has a process in a session of
+    // its own.
+    std::thread([&] {
+      prompt("export F=" + pidFile + "\nsetsid sh -c 'echo $$ > \"$F\"; exec sleep 1000' &" + kAwaitPidFile +
+             "exec sleep 1000");
+    }).detach();
+    for (int tries = 0; tries < 1000 && readFile(pidFile).empty(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(helper, &status, 0), helper);
+  EXPECT_TRUE(processEnded(leftProcess(pidFile)));
 }
 
 }  // namespace
