@@ -71,6 +71,40 @@ TEST(Commands, PromptThenFixThroughTheMainLoop) {
   EXPECT_EQ(payload["name"], "Oslo");
 }
 
+// Callbacks a few milliseconds apart fall into one slice and are all applied before the end is
+// noticed, so their precedence holds; one that comes several slices later is too late.
+TEST(Commands, EveryCallbackWithinTheSliceCounts) {
+  using Step = std::function<void(FakeLocationManager&)>;
+  const Step locate = [](FakeLocationManager& m) { m.sendLocations({{59.9133301, 10.7389701, 3000}}); };
+  const Step fail = [](FakeLocationManager& m) { m.sendFailure("lost"); };
+  const Step refuse = [](FakeLocationManager& m) {
+    m.status = auth::denied;
+    m.sendAuthorizationChange();
+  };
+  const Payload located = {{"ok", true}, {"latitude", 59.9133301}, {"longitude", 10.7389701},
+                           {"accuracy", 3000.0}, {"name", "Oslo"}};
+  const Payload refused = {{"ok", false}, {"reason", "denied"}, {"status", "denied"}};
+  const struct {
+    const char* name;
+    Step first, second;
+    milliseconds gap;
+    Payload expected;
+  } cases[] = {
+      {"a refusal 20 ms after the fix", locate, refuse, milliseconds(20), refused},
+      {"a fix 20 ms after a failure", fail, locate, milliseconds(20), located},
+      {"a refusal 300 ms after the fix", locate, refuse, milliseconds(300), located},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(auth::authorized);
+    f.manager->onRequestLocation = [&c](FakeLocationManager& m) {
+      m.sendLater(milliseconds(0), c.first);
+      m.sendLater(c.gap, c.second);
+    };
+    EXPECT_EQ(locationRequest(*f.locator, milliseconds(5000)), c.expected);
+  }
+}
+
 TEST(Commands, RefusalEndsWithoutRunningTheLoop) {
   Fixture f(auth::denied);
   bool loopRan = false;

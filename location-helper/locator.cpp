@@ -1,7 +1,6 @@
 #include "location-helper/locator.h"
 
 #include "common/text.h"
-#include "platform/run_loop.h"
 
 namespace {
 
@@ -122,7 +121,6 @@ std::optional<std::string> Locator::reverseGeocode(const Location& location) {
         if (placemarks && !placemarks->empty()) lookup->name = placeName(placemarks->front());
         lookup->done = true;
       });
-  const auto deadline = WallClock::now() + geocodeLimit_;
-  while (!lookup->done && WallClock::now() < deadline) runLoopRunOnce(WallClock::now() + kSlice);
+  runSlicesUntil([&lookup] { return lookup->done; }, WallClock::now() + geocodeLimit_);
   return lookup->name;
 }

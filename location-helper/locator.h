@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/json_line.h"
+#include "location-helper/slices.h"
 #include "platform/geocoder.h"
 #include "platform/location_manager.h"
 
@@ -15,8 +16,6 @@ using GeocoderFactory = std::function<std::unique_ptr<Geocoder>()>;
 
 /// Longest wait for a place name once a location is known.
 inline constexpr std::chrono::milliseconds kGeocodeLimit{8000};
-/// One run-loop slice of every wait.
-inline constexpr std::chrono::milliseconds kSlice{50};
 /// One kilometre: a coarse fix is all the weather views need.
 inline constexpr double kDesiredAccuracyMetres = 1000;
 

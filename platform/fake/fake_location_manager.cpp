@@ -1,5 +1,7 @@
 #include "platform/fake/fake_location_manager.h"
 
+#include "platform/run_loop.h"
+
 void FakeLocationManager::sendAuthorizationChange() { delegate->locationManagerDidChangeAuthorization(); }
 
 void FakeLocationManager::sendLocations(const std::vector<Location>& locations) {
@@ -8,6 +10,27 @@ void FakeLocationManager::sendLocations(const std::vector<Location>& locations) 
 
 void FakeLocationManager::sendFailure(const std::string& message) {
   delegate->locationManagerDidFailWithError(LocationError{message});
+}
+
+namespace {
+
+// Posts itself again until it is due: the step runs in the first run of the loop after that.
+void runWhenDue(WallClock::time_point due, std::shared_ptr<bool> alive, std::function<void()> step) {
+  postToMain([due, alive = std::move(alive), step = std::move(step)] {
+    if (!*alive) return;
+    if (WallClock::now() >= due) {
+      step();
+    } else {
+      runWhenDue(due, alive, step);
+    }
+  });
+}
+
+}  // namespace
+
+void FakeLocationManager::sendLater(std::chrono::milliseconds delay,
+                                    std::function<void(FakeLocationManager&)> step) {
+  runWhenDue(WallClock::now() + delay, alive_, [this, step = std::move(step)] { step(*this); });
 }
 
 bool FakeLocationManager::locationServicesEnabled() {

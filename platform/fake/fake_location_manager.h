@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 /// the callbacks itself, either directly or from the reactions that run on a request.
 class FakeLocationManager final : public LocationManager {
  public:
+  ~FakeLocationManager() override { *alive_ = false; }
+
   int status = LocationAuthorization::notDetermined;
   bool servicesEnabled = true;
   /// Run on each request, after it is counted; they may change the state or send callbacks.
@@ -26,6 +30,10 @@ class FakeLocationManager final : public LocationManager {
   void sendAuthorizationChange();
   void sendLocations(const std::vector<Location>& locations);
   void sendFailure(const std::string& message);
+  /// Runs `step` through the main loop, in the first run of the loop at or after `delay` from
+  /// now, as a timer on that loop would; it keeps the loop busy until then. Dropped if the
+  /// manager is gone by then.
+  void sendLater(std::chrono::milliseconds delay, std::function<void(FakeLocationManager&)> step);
 
   void setDelegate(LocationManagerDelegate* newDelegate) override { delegate = newDelegate; }
   void setDesiredAccuracy(double metres) override { desiredAccuracy = metres; }
@@ -33,4 +41,7 @@ class FakeLocationManager final : public LocationManager {
   bool locationServicesEnabled() override;
   void requestWhenInUseAuthorization() override;
   void requestLocation() override;
+
+ private:
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
