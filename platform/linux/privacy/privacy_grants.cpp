@@ -10,9 +10,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <system_error>
 #include <thread>
+#include <variant>
 
 #include <glib.h>
 
@@ -25,10 +28,11 @@ namespace {
 // A records file holds a few short lines per application; anything larger is not one of ours.
 constexpr off_t kMaxRecordsBytes = 1 << 20;
 
-
-
 // How long a writer waits for another one to finish before giving up.
 constexpr auto kLockPatience = std::chrono::seconds(5);
+
+// As many links as the kernel follows in one path.
+constexpr int kMaxLinks = 40;
 
 }  // namespace
 
@@ -99,8 +103,37 @@ std::optional<std::string> loadRecords(GKeyFile* file, const std::string& path) 
   return std::nullopt;
 }
 
-std::optional<std::string> replaceRecords(const std::string& folder, const std::string& path,
-                                          const std::string& content) {
+// The file a write replaces: `path` with every symbolic link at its end followed, so that records
+// kept elsewhere (a folder of dotfiles) are updated where they live and the link stays. A link to
+// a file not made yet names the file to make.
+std::optional<std::string> recordsTarget(const std::string& path, std::string& target) {
+  namespace fs = std::filesystem;
+  fs::path current = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(current, error))) {
+      target = current.string();
+      return std::nullopt;
+    }
+    const fs::path next = fs::read_symlink(current, error);
+    if (error) return "Cannot read the link " + current.string() + ": " + error.message();
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  return systemError("Cannot follow", path, ELOOP);
+}
+
+// Opens (or makes) the lock file without following a link there: a link planted at its name
+// must not make us create or lock whatever it points to.
+std::variant<UniqueFd, std::string> openLock(const std::string& lockPath) {
+  UniqueFd fd(open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (fd.valid()) return fd;
+  if (errno == ELOOP) return "The lock file " + lockPath + " is a symbolic link; remove it";
+  return systemError("Cannot open", lockPath, errno);
+}
+
+// Replaces `path` by a file of `content`: a temporary file beside it, synced, renamed over it.
+std::optional<std::string> replaceRecords(const std::string& path, const std::string& content) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
   std::string temporary = path + ".XXXXXX";
   UniqueFd fd(g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0600));
   if (!fd.valid()) return systemError("Cannot create", temporary, errno);
@@ -132,12 +165,14 @@ std::optional<std::string> writePrivacyGrant(const std::string& bundleId, const 
   // The lock lives in a file of its own: the records file is replaced by every write, so a lock
   // on it would be a lock on a file that is no longer there.
   const std::string lockPath = path + ".lock";
-  UniqueFd lockFd(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (!lockFd.valid()) return systemError("Cannot open", lockPath, errno);
-  if (auto error = lockRecords(lockFd.get(), lockPath)) return error;
+  auto lock = openLock(lockPath);
+  if (auto* error = std::get_if<std::string>(&lock)) return *error;
+  if (auto error = lockRecords(std::get<UniqueFd>(lock).get(), lockPath)) return error;
 
+  std::string target;
+  if (auto error = recordsTarget(path, target)) return error;
   KeyFilePtr file(g_key_file_new());
-  if (auto error = loadRecords(file.get(), path)) return error;
+  if (auto error = loadRecords(file.get(), target)) return error;
   if (value) {
     g_key_file_set_string(file.get(), bundleId.c_str(), service.c_str(), value->c_str());
   } else {
@@ -149,5 +184,5 @@ std::optional<std::string> writePrivacyGrant(const std::string& bundleId, const 
   }
   gsize length = 0;
   const GCharPtr content(g_key_file_to_data(file.get(), &length, nullptr));
-  return replaceRecords(folder, path, std::string(content.get(), length));
+  return replaceRecords(target, std::string(content.get(), length));
 }

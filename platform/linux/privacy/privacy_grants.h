@@ -13,6 +13,8 @@ std::string privacyRecordsPath();
 std::optional<std::string> readPrivacyGrant(const std::string& bundleId, const std::string& service);
 
 /// Sets (`value`) or removes (none) one entry, atomically (temporary file, fsync, rename) under
-/// an advisory lock, keeping every other entry. An error message on failure.
+/// an advisory lock, keeping every other entry. A records file that is a symbolic link is
+/// written through it (its target is replaced); a lock file that is one is refused. An error
+/// message on failure.
 std::optional<std::string> writePrivacyGrant(const std::string& bundleId, const std::string& service,
                                              const std::optional<std::string>& value);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -28,6 +29,12 @@ std::string readFile(const std::string& path) {
 
 void writeFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Without throwing, for a path that may be a loop of links.
+bool regularFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
 }
 
 class PrivacyGrantsTest : public ::testing::Test {
@@ -76,6 +83,49 @@ TEST_F(PrivacyGrantsTest, ResetRemovesOnlyThatEntry) {
   // The last entry of a group takes the group with it.
   EXPECT_EQ(writePrivacyGrant("app.two", "calendar", std::nullopt), std::nullopt);
   EXPECT_EQ(readFile(path()).find("app.two"), std::string::npos);
+}
+
+TEST_F(PrivacyGrantsTest, WritesThroughALinkedRecordsFile) {
+  namespace fs = std::filesystem;
+  const std::string elsewhere = kHome + "/dotfiles";
+  const std::string target = elsewhere + "/privacy.ini";
+  struct Case {
+    const char* name;
+    std::function<void()> link;
+    bool targetExists = true;
+  };
+  const Case cases[] = {
+      {"relative link", [&] { fs::create_symlink("../../dotfiles/privacy.ini", path()); }},
+      {"absolute link", [&] { fs::create_symlink(target, path()); }},
+      {"link to a link",
+       [&] {
+         fs::create_symlink("privacy.ini", elsewhere + "/records");
+         fs::create_symlink(elsewhere + "/records", path());
+       }},
+      {"link to a file not made yet", [&] { fs::create_symlink(target, path()); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder());
+    fs::remove_all(elsewhere);
+    fs::create_directories(folder());
+    fs::create_directories(elsewhere);
+    if (c.targetExists) writeFile(target, "[app.one]\nlocation=denied\n");
+    c.link();
+    ASSERT_EQ(writePrivacyGrant("app.one", "calendar", "full"), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(path()));
+    EXPECT_EQ(readPrivacyGrant("app.one", "calendar"), "full");
+    EXPECT_EQ(readPrivacyGrant("app.one", "location"), c.targetExists ? std::optional<std::string>("denied")
+                                                                      : std::nullopt);
+    EXPECT_NE(readFile(target).find("calendar=full"), std::string::npos);
+    // The temporary file was made beside the target, and none is left anywhere.
+    for (const std::string& dir : {folder(), elsewhere}) {
+      for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename();
+        EXPECT_TRUE(name == "privacy.ini" || name == "privacy.ini.lock" || name == "records") << name;
+      }
+    }
+  }
 }
 
 TEST_F(PrivacyGrantsTest, ConcurrentWritersLoseNothing) {
@@ -127,19 +177,32 @@ TEST_F(PrivacyGrantsTest, RefusesWhatItCannotWriteSafely) {
       {"empty bundle identifier", [] {}, "", "calendar", "full", "bundle identifier"},
       {"service with a space", [] {}, "app.one", "cal endar", "full", "service"},
       {"value with a line feed", [] {}, "app.one", "calendar", "full\n[app.two]", "permission value"},
+      {"lock file is a link to nowhere", [] { std::filesystem::create_symlink(kHome + "/planted", path() + ".lock"); },
+       "app.one", "calendar", "full", "symbolic link"},
+      {"lock file is a link to a file",
+       [] {
+         writeFile(kHome + "/planted", "");
+         std::filesystem::create_symlink(kHome + "/planted", path() + ".lock");
+       },
+       "app.one", "calendar", "full", "symbolic link"},
+      {"records file is a loop of links", [] { std::filesystem::create_symlink("privacy.ini", path()); },
+       "app.one", "calendar", "full", "links"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(folder());
+    std::filesystem::remove(kHome + "/planted");
     std::filesystem::create_directories(folder());
     c.prepare();
-    const std::string before = std::filesystem::is_regular_file(path()) ? readFile(path()) : "";
+    const std::string before = regularFile(path()) ? readFile(path()) : "";
     const auto error = writePrivacyGrant(c.bundle, c.service, c.value);
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find(c.mentions), std::string::npos) << *error;
-    if (std::filesystem::is_regular_file(path())) {
+    if (regularFile(path())) {
       EXPECT_EQ(readFile(path()), before);
     }
+    // A link planted at the lock is neither followed nor given a target.
+    EXPECT_EQ(readFile(kHome + "/planted"), "");
   }
 }
 
