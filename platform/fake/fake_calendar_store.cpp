@@ -56,6 +56,7 @@ std::vector<CalendarEvent> FakeCalendarStore::events(double start, double end) {
 
 std::variant<CalendarEvent, StoreError> FakeCalendarStore::saveEvent(const NewEvent& event) {
   if (saveError) return *saveError;
+  if (event.endDate < event.startDate) return StoreError{"The event's end is before its start."};
   saved.push_back(event);
   // What is read back is what later queries find.
   if (readBack) return storedEvents.emplace_back(*readBack);

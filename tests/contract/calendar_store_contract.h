@@ -276,6 +276,20 @@ TYPED_TEST_P(CalendarStoreContract, ASavedEventReadsBackAsGivenAndIsListed) {
   }
 }
 
+TYPED_TEST_P(CalendarStoreContract, AnEventThatEndsBeforeItStartsIsRefusedAndNotSaved) {
+  using namespace calendar_contract;
+  TypeParam traits;
+  const std::unique_ptr<CalendarStore> store = traits.makeStore();
+  traits.recordDecision(auth::fullAccess);
+  const std::optional<Calendar> calendar = store->defaultCalendarForNewEvents();
+  ASSERT_TRUE(calendar.has_value());
+  const auto saved = store->saveEvent(NewEvent{*calendar, "Backwards", kT0 + kHour, kT0, false, {}, {}});
+  ASSERT_TRUE(std::holds_alternative<StoreError>(saved));
+  EXPECT_FALSE(std::get<StoreError>(saved).message.empty());
+  EXPECT_TRUE(store->events(kT0 - kDay, kT0 + kDay).empty());
+}
+
 REGISTER_TYPED_TEST_SUITE_P(CalendarStoreContract, AnAnsweredRequestCompletesOnceOnAThreadOfTheStoresOwn,
                             ADismissedPromptDecidesNothing, ARequestAfterTheUserDecidedCompletesWithoutAPrompt,
-                            EventsAreThoseThatLieInTheHalfOpenWindow, ASavedEventReadsBackAsGivenAndIsListed);
+                            EventsAreThoseThatLieInTheHalfOpenWindow, ASavedEventReadsBackAsGivenAndIsListed,
+                            AnEventThatEndsBeforeItStartsIsRefusedAndNotSaved);
