@@ -3,12 +3,12 @@
 // The fakes under the contract suites, scripted as a platform would answer, so that the logic's
 // tests stand on a fake that keeps the interfaces' promises.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "platform/fake/fake_calendar_store.h"
 #include "platform/fake/fake_location_manager.h"
-#include "platform/run_loop.h"
 #include "tests/contract/prompt_answer.h"
 
 class FakeCalendarStoreTraits {
@@ -51,18 +51,20 @@ class FakeLocationManagerTraits {
       if (answer_ == PromptAnswer::dismiss) return;
       const int decided =
           answer_ == PromptAnswer::allow ? LocationAuthorization::authorized : LocationAuthorization::denied;
-      later([decided](FakeLocationManager& m) {
+      manager.sendLater(std::chrono::milliseconds(0), [decided](FakeLocationManager& m) {
         m.status = decided;
         m.sendAuthorizationChange();
       });
     };
-    fake_->onRequestLocation = [this](FakeLocationManager&) {
+    fake_->onRequestLocation = [this](FakeLocationManager& manager) {
       if (service_ == Service::withFix) {
-        later([fix = fix()](FakeLocationManager& m) { m.sendLocations({fix}); });
+        manager.sendLater(std::chrono::milliseconds(0),
+                          [fix = fix()](FakeLocationManager& m) { m.sendLocations({fix}); });
       } else {
-        later([refusing = service_ == Service::refusing](FakeLocationManager& m) {
-          m.sendFailure(refusing ? "Location access is off for this application." : "No location service.");
-        });
+        manager.sendLater(
+            std::chrono::milliseconds(0), [refusing = service_ == Service::refusing](FakeLocationManager& m) {
+              m.sendFailure(refusing ? "Location access is off for this application." : "No location service.");
+            });
       }
     };
   }
@@ -84,17 +86,9 @@ class FakeLocationManagerTraits {
     fake_->servicesEnabled = service != Service::none;
   }
 
-  // As the platform does: later, on the main thread, and never once these traits are gone.
-  void later(std::function<void(FakeLocationManager&)> step) {
-    postToMain([alive = std::weak_ptr<bool>(alive_), fake = fake_, step = std::move(step)] {
-      if (!alive.expired()) step(*fake);
-    });
-  }
-
   std::unique_ptr<FakeLocationManager> owned_ = std::make_unique<FakeLocationManager>();
   FakeLocationManager* fake_ = owned_.get();
   PromptAnswer answer_ = PromptAnswer::dismiss;
   Service service_ = Service::none;
   int prompts_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
