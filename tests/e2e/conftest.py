@@ -84,3 +84,20 @@ class Env:
 @pytest.fixture
 def env(tmp_path):
     return Env(tmp_path)
+
+
+@pytest.fixture
+def x_display():
+    """An X server of our own (Xvfb) on a display number it finds free: the DISPLAY value. It never
+    resets, as it would when its last client leaves, refusing connections for a moment."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                               "-screen", "0", "800x600x24"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as announced:
+        number = announced.readline().strip()  # empty when the server ended without a display
+    assert number, f"Xvfb did not start (status {server.poll()})"
+    yield f":{number}"
+    server.terminate()
+    server.wait(timeout=30)
