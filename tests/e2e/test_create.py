@@ -10,7 +10,7 @@ import zoneinfo
 
 import pytest
 
-from conftest import BIN
+from conftest import BIN, BUNDLE_ID
 
 HOUR_MS = 3_600_000
 KHAL_TIME = "%Y-%m-%dT%H:%M:%S"
@@ -132,13 +132,29 @@ def test_texts_come_back_as_given(env, work, title, location, notes, saved_title
     assert record.get("description") == (notes or None)
 
 
-def test_fractional_milliseconds_are_stored_to_the_nearest_second(env, work):
-    start = soon_ms()
-    r = create(env, "Fractions", f"{start + 499.9}", f"{start + HOUR_MS + 500.25}")
-    payload = ok_payload(r)
-    assert (payload["start"], payload["end"]) == (start, start + HOUR_MS + 1000)
-    record = listed(env)[payload["uid"]]
-    assert (record["start"], record["end"]) == (payload["start"], payload["end"])
+@pytest.mark.parametrize("start, end, shown", [
+    ("1797477356796.7", "1797477356999.5", (1797477356797, 1797477357000)),
+    ("+499.9", "+3600500.25", (500, 3600500)),
+    ("-0.3", "+0.7", (0, 1)),
+])
+def test_milliseconds_come_back_as_given(env, work, start, end, shown):
+    """The file holds whole seconds and the exact instants beside them; both the payload and the
+    listing give the instants to the millisecond, halves away from zero."""
+    base = soon_ms()
+
+    def value(text):
+        return text if text[0] not in "+-" else repr(base + float(text))
+
+    payload = ok_payload(create(env, "Fractions", value(start), value(end)))
+    expected = shown if start[0] not in "+-" else tuple(base + ms for ms in shown)
+    assert (payload["start"], payload["end"]) == expected
+    text = (work / f"{payload['uid']}.ics").read_bytes().decode()
+    whole = datetime.datetime.fromtimestamp(round(float(value(start)) / 1000), datetime.timezone.utc)
+    assert f"DTSTART:{whole.strftime('%Y%m%dT%H%M%SZ')}\r\n" in text
+    assert "X-ORVANE-EXACT-DTSTART:" in text
+    if start[0] in "+-":
+        record = listed(env)[payload["uid"]]
+        assert (record["start"], record["end"]) == expected
 
 
 @pytest.mark.parametrize("start, end, all_day", [
@@ -308,6 +324,26 @@ def test_read_only_folder(env, work):
         assert snapshot(work) == before
     finally:
         work.chmod(0o755)
+
+
+def test_a_data_folder_whose_name_is_not_utf8(env, tmp_path):
+    """The message of a store error names the folder, in text: bytes that are not UTF-8 become
+    U+FFFD."""
+    data = tmp_path / os.fsdecode(b"donn\xe9es")
+    (data / "orvane").mkdir(parents=True)
+    (data / "orvane" / "privacy.ini").write_text(f"[{BUNDLE_ID}]\ncalendar = full\n")
+    work = data / "calendars" / "Work"
+    work.mkdir(parents=True)
+    env.settings("[calendar]\ndefault = Work\n")
+    env.vars["XDG_DATA_HOME"] = str(data)
+    work.chmod(0o555)
+    try:
+        r = run_without_dac_override(env, "create", "--title", "Locked", "--start", "0", "--end", "1000")
+    finally:
+        work.chmod(0o755)
+    assert (r.returncode, r.stderr) == (1, b"")
+    shown = str(work).replace("\udce9", "\ufffd")
+    assert json.loads(r.stdout) == error_payload(f"Could not save the event in {shown}: Permission denied.")
 
 
 def test_full_disk(env, tmp_path):

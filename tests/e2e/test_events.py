@@ -5,11 +5,12 @@ import os
 import shutil
 import subprocess
 import threading
+import time
 from zoneinfo import ZoneInfo
 
 import pytest
 
-from conftest import BUNDLE_ID, FIXTURES
+from conftest import BIN, BUNDLE_ID, FIXTURES
 
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 CORPUS = FIXTURES / "agenda_corpus"
@@ -74,6 +75,7 @@ def test_window_with_and_without_options(env, args, lookback, ahead):
         ("reaches into the window", now - lookback - 3600, now - lookback + margin),
         ("starts before the window ends", now + ahead - margin, now + ahead + 3600),
         ("starts after the window", now + ahead + margin, now + ahead + 3600),
+        ("without duration, long ago", 946684800, 946684800),
     ])
     payload = events(env, *args, now="2026-03-10 12:00:00")
     # With no span at all, the window is the instant now, which both of these contain.
@@ -189,6 +191,90 @@ def test_duplicates_across_calendars_collapse_to_the_most_detailed(env):
     assert starts == sorted(starts)
 
 
+CALENDAR = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n{}END:VCALENDAR\r\n"
+
+
+def vevent(lines: str) -> str:
+    return "BEGIN:VEVENT\r\nDTSTAMP:20260101T000000Z\r\n" + lines + "END:VEVENT\r\n"
+
+
+FINE = CALENDAR.format(vevent("UID:fine\r\nSUMMARY:Fine\r\nDTSTART:20260310T130000Z\r\n"))
+
+
+def test_folder_names_that_are_not_utf8(env):
+    env.grant("calendar", "full")
+    folder = env.calendars / os.fsdecode(b"caf\xe9")
+    folder.mkdir(parents=True)
+    (folder / "e.ics").write_text(FINE)
+    [event] = events(env, now="2026-03-10 12:00:00")["events"]
+    assert event["calendar"] == "caf\ufffd"
+
+
+@pytest.mark.parametrize("hostile", [
+    b"BEGIN:VCALENDAR\r\n" + b"BEGIN:X-A\r\n" * 500_000 + b"END:X-A\r\n" * 500_000 + b"END:VCALENDAR\r\n",
+    CALENDAR.format("BEGIN:VTIMEZONE\r\nTZID:Hostile\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                    "RRULE:FREQ=MINUTELY\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\nEND:STANDARD\r\n"
+                    "END:VTIMEZONE\r\n" + vevent("UID:z\r\nSUMMARY:Zoned\r\nDTSTART;TZID=Hostile:20260310T140000\r\n")
+                    ).encode(),
+], ids=["nested 500,000 deep", "zone changing every minute"])
+def test_one_hostile_file_leaves_the_others_listed(env, hostile):
+    env.grant("calendar", "full")
+    (env.calendars / "cal").mkdir(parents=True)
+    (env.calendars / "cal" / "a-hostile.ics").write_bytes(hostile)
+    (env.calendars / "cal" / "b-fine.ics").write_text(FINE)
+    began = time.monotonic()
+    assert "Fine" in titles(events(env, now="2026-03-10 12:00:00"))
+    assert time.monotonic() - began < 10
+
+
+def test_no_root_keeps_events_busy_for_more_than_ten_seconds(env):
+    """Files that each spend their whole budget: the listing stops reading at its own, and lists
+    what it has read."""
+    env.grant("calendar", "full")
+    (env.calendars / "a-first").mkdir(parents=True)
+    (env.calendars / "a-first" / "fine.ics").write_text(FINE)
+    (env.calendars / "busy").mkdir()
+    for i in range(300):
+        (env.calendars / "busy" / f"{i:03}.ics").write_text(CALENDAR.format(vevent(
+            f"UID:busy-{i}\r\nSUMMARY:Busy\r\nDTSTART:19700101T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=2000000000\r\n")))
+    began = time.monotonic()
+    assert titles(events(env, now="2026-03-10 12:00:00")) == ["Fine"]
+    assert time.monotonic() - began < 10
+
+
+# Runs a program and reports, on its last line of standard error, the peak resident memory of
+# that program alone (in KiB).
+PEAK_OF = ("import resource, subprocess, sys\n"
+           "sys.exit(subprocess.run(sys.argv[1:]).returncode or print("
+           "resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, file=sys.stderr))")
+
+
+def test_memory_of_a_listing_is_bounded(env):
+    """A file of ordinary events over the size limit, texts of control characters (each written
+    six times over in JSON) and a file of a few hundred thousand exceptions."""
+    env.grant("calendar", "full")
+    folder = env.calendars / "cal"
+    folder.mkdir(parents=True)
+    ordinary = "".join(vevent(f"UID:big-{i}\r\nSUMMARY:Meeting {i}\r\nDTSTART:20260310T{i % 24:02}0000Z\r\n"
+                              "DTEND:20260310T235900Z\r\n") for i in range(250_000))
+    (folder / "ordinary.ics").write_text(CALENDAR.format(ordinary))
+    controls = "\x01" * (4 << 20)
+    for i in range(3):
+        (folder / f"controls-{i}.ics").write_text(CALENDAR.format(vevent(
+            f"UID:c{i}\r\nSUMMARY:{controls}\r\nLOCATION:{controls}\r\nDTSTART:20260310T000000Z\r\n"
+            "RRULE:FREQ=MINUTELY\r\n")))
+    exceptions = ",".join(f"2027{m:02}{d:02}T{h:02}0000Z" for m in range(1, 13) for d in range(1, 29) for h in range(24))
+    (folder / "exceptions.ics").write_text(CALENDAR.format(vevent(
+        "UID:x\r\nSUMMARY:X\r\nDTSTART:20260310T000000Z\r\nRRULE:FREQ=HOURLY\r\nEXDATE:" + exceptions + "\r\n")))
+    result = subprocess.run(["/usr/bin/python3", "-c", PEAK_OF, str(BIN / "calendar-helper"), "events", "--days", "1461"],
+                            env={**env.vars, **clock_at("2026-03-10 12:00:00", env)}, capture_output=True, timeout=200)
+    assert result.returncode == 0, result.stderr
+    assert json.loads(result.stdout)["eventCount"] > 0
+    peak_kib = int(result.stderr.split()[-1])
+    if "ASAN_OPTIONS" not in env.vars:  # the sanitizer's shadow memory is not the program's
+        assert peak_kib <= 300 << 10
+
+
 def khal_listing(env, zone: str, start: str, end: str):
     """(title, start, end) of every occurrence that Debian's khal lists for the corpus."""
     (env.config / "khal").mkdir()
@@ -216,6 +302,11 @@ def khal_listing(env, zone: str, start: str, end: str):
     return listed
 
 
+# Titles of the corpus where khal departs from what calendar programs do; their listing is
+# checked on its own below.
+KHAL_DEPARTS = ("Choir", "Conference keynote")
+
+
 @pytest.mark.skipif(shutil.which("khal") is None, reason="khal is not installed")
 @pytest.mark.parametrize("zone", ["Europe/Berlin", "America/New_York"])
 def test_recurrence_agrees_with_khal(env, zone):
@@ -225,4 +316,31 @@ def test_recurrence_agrees_with_khal(env, zone):
     ours = {(e["title"], e["start"] // 1000, e["end"] // 1000) for e in payload["events"]}
     theirs = khal_listing(env, zone, "2026-03-01 00:00", "2026-05-01 00:00")
     assert len(ours) == len(payload["events"]) > 80
-    assert ours == theirs
+
+    def shared(listing):
+        return {e for e in listing if not e[0].startswith(KHAL_DEPARTS)}
+    assert shared(ours) == shared(theirs)
+
+
+@pytest.mark.parametrize("zone", ["Europe/Berlin", "America/New_York"])
+def test_versions_and_export_zones_where_khal_departs(env, zone):
+    """Several versions of one series in one file (a program that appends instead of replacing):
+    the one with the highest SEQUENCE counts, with every override, as in RFC 5545 a new sequence
+    number replaces the event; khal lists the times of both versions. Floating times in a
+    calendar that names X-WR-TIMEZONE are read in that zone, as the calendar programs that import
+    such exports do; khal reads them in local time."""
+    env.grant("calendar", "full")
+    shutil.copytree(CORPUS, env.calendars)
+    payload = events(env, "--lookback-hours", "0", "--days", "61", now="2026-03-01 00:00:00", zone=zone)
+    listed = [(e["title"], e["start"] // 1000, e["end"] // 1000)
+              for e in payload["events"] if e["title"].startswith(KHAL_DEPARTS)]
+
+    def span(title, start, end, where="Europe/Berlin"):
+        return (title, int(instant(start, where)), int(instant(end, where)))
+    assert listed == [
+        span("Choir", "2026-03-05 20:00", "2026-03-05 22:00"),
+        span("Choir concert", "2026-03-14 18:00", "2026-03-14 21:00"),
+        span("Choir", "2026-03-19 20:00", "2026-03-19 22:00"),
+        span("Choir", "2026-03-26 20:00", "2026-03-26 22:00"),
+        span("Conference keynote", "2026-04-10 09:00", "2026-04-10 10:30", "America/New_York"),
+    ]

@@ -2,6 +2,7 @@
 // its answer recorded in the privacy records before the completion hears of it.
 #include <thread>
 
+#include "common/command_line.h"
 #include "platform/bundle_info.h"
 #include "platform/linux/calendar/calendar_access_prompt.h"
 #include "platform/linux/privacy/ask_and_record.h"
@@ -14,12 +15,14 @@ void askAndAnswer(const std::string& bundleId, const std::string& appName, const
   const AskResult result = askAndRecord(kCalendarService, bundleId, appName, message, "full", "denied");
   if (std::holds_alternative<answer::Granted>(result)) return completion(true, std::nullopt);
   if (const auto* failed = std::get_if<answer::PromptFailed>(&result)) {
-    return completion(false, StoreError{failed->message});
+    return completion(false, StoreError{decodeUTF8Lossy(failed->message)});
   }
   // A decision that cannot be recorded is reported as an error, not as a grant: the next run
   // would not know of it, and the records are what every later status reads.
   if (const auto* unrecorded = std::get_if<answer::NotRecorded>(&result)) {
-    return completion(false, StoreError{"The calendar permission could not be recorded: " + unrecorded->message});
+    // Its message may name the records' path, which is bytes.
+    return completion(false, StoreError{"The calendar permission could not be recorded: " +
+                                        decodeUTF8Lossy(unrecorded->message)});
   }
   // Refused, or no decision (dismissed, or no prompt can be shown; nothing recorded, so a later
   // run asks again): not granted.

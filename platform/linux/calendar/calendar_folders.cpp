@@ -26,8 +26,9 @@ std::string calendarTitleOf(const std::string& folderPath) {
     const std::string title = trimWhitespaceAndNewlines(decodeUTF8Lossy(*text));
     if (!title.empty()) return title;
   }
+  // Folder names are bytes; the title is text.
   const auto slash = folderPath.find_last_of('/');
-  return slash == std::string::npos ? folderPath : folderPath.substr(slash + 1);
+  return decodeUTF8Lossy(slash == std::string::npos ? folderPath : folderPath.substr(slash + 1));
 }
 
 std::optional<Calendar> calendarFolderIn(const std::string& root, const std::string& name) {

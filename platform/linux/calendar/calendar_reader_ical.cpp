@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <unordered_map>
 
@@ -12,23 +13,31 @@
 #include "platform/linux/calendar/ical_ptr.h"
 #include "platform/linux/calendar/calendar_series_ical.h"
 #include "platform/linux/calendar/calendar_folders.h"
+#include "platform/linux/calendar/calendar_parser_ical.h"
 #include "platform/linux/calendar/calendar_reader_ical.h"
-#include "platform/linux/calendar/calendar_text_ical.h"
 #include "platform/linux/support/posix_handles.h"
 #include "platform/linux/support/regular_file.h"
 
 namespace {
 
-// What one file may cost. A single item is small; files above this size (a whole calendar's
-// export with large attachments) are skipped rather than held in memory several times over.
-constexpr std::size_t kMaxFileBytes = 64 << 20;
-// Occurrence steps per file: a rule that runs without end at a high frequency stops here. A real
-// series never comes near it: rules without COUNT are expanded from the window on, and those
-// with COUNT only up to the window's end.
+// What one file may cost. A vdir file holds one event and its overrides; larger files (whole
+// calendars exported into one file, attachments) are skipped. What libical parses of a file is
+// a small part of it (see parseCalendarText), and memory stays within a few times the size.
+constexpr std::size_t kMaxFileBytes = 16 << 20;
+// Steps per file: lines given to libical, zone changes it will expand, and recurrence steps. A
+// rule that runs without end at a high frequency stops here; a real series never comes near it,
+// as rules without COUNT are expanded from the window on, and those with COUNT only up to the
+// window's end.
 constexpr int64_t kStepsPerFile = 2'000'000;
 // Occurrences kept per file near the window: more than a series every 20 minutes for four years.
 constexpr int64_t kOccurrencesPerFile = 100'000;
 constexpr auto kTimePerFile = std::chrono::seconds(2);
+// What a whole listing may cost: files past its time are skipped, and what was read is listed,
+// so that no calendar root keeps `events` busy for more than 10 s. The bytes of the events kept
+// bound its memory: the agenda holds each event a few times over while it sorts, merges and
+// writes them.
+constexpr auto kTimePerListing = std::chrono::seconds(8);
+constexpr int64_t kEventBytesPerListing = 16 << 20;
 // Longer windows are cut to their first four years, as the platform's calendar store does.
 constexpr double kMaxWindowSeconds = 1461.0 * 86400;
 
@@ -53,27 +62,19 @@ bool isASCII(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-/// A text property as valid UTF-8; files in other encodings get U+FFFD for what is not UTF-8.
-std::optional<std::string> textOf(icalcomponent* component, icalproperty_kind kind) {
-  icalproperty* property = icalcomponent_get_first_property(component, kind);
-  if (!property) return std::nullopt;
-  const icalvalue* value = icalproperty_get_value(property);
-  if (!value || icalvalue_isa(value) != ICAL_TEXT_VALUE) return std::nullopt;
-  const char* text = icalvalue_get_text(value);
-  if (!text) return std::nullopt;
-  const std::string_view view(text);
-  return isASCII(view) ? std::string(view) : decodeUTF8Lossy(view);
-}
-
 struct Series {
   icalcomponent* master = nullptr;
   std::vector<icalcomponent*> overrides;
 };
 
+int64_t bytesOf(const std::optional<std::string>& text) { return text ? static_cast<int64_t>(text->capacity()) : 0; }
+
 /// The VEVENTs of one calendar object grouped into series by UID, in file order. Events without
-/// a UID take the file's name.
-void readCalendarObject(icalcomponent* calendar, const std::string& fallbackUid, const std::string& calendarTitle,
-                        const Window& window, ExpansionBudget& budget, std::vector<CalendarEvent>& out) {
+/// a UID take the file's name. Of several masters of one UID (a program that appends new
+/// versions), the latest version counts, and every override belongs to it.
+void readCalendarObject(const ParsedCalendar& parsed, icalcomponent* calendar, const std::string& fallbackUid,
+                        const std::string& calendarTitle, const Window& window, FileBudget& budget,
+                        ListingBudget& listing, std::vector<CalendarEvent>& out) {
   std::vector<icalcomponent*> vevents;
   if (icalcomponent_isa(calendar) == ICAL_VEVENT_COMPONENT) {
     vevents.push_back(calendar);
@@ -87,40 +88,49 @@ void readCalendarObject(icalcomponent* calendar, const std::string& fallbackUid,
   std::vector<std::pair<std::string, Series>> series;
   std::unordered_map<std::string, std::size_t> byUid;
   for (icalcomponent* vevent : vevents) {
-    restoreExactTexts(vevent);
     const char* uidText = icalcomponent_get_uid(vevent);
-    std::string uid = uidText && *uidText ? std::string(uidText) : fallbackUid;
+    const bool hasUid = uidText && *uidText;
+    std::string uid = hasUid ? std::string(uidText) : fallbackUid;
     if (!isASCII(uid)) uid = decodeUTF8Lossy(uid);
     const bool isOverride = icalcomponent_get_first_property(vevent, ICAL_RECURRENCEID_PROPERTY) != nullptr;
-    auto found = byUid.find(uid);
-    if (found == byUid.end() || (!isOverride && series[found->second].second.master)) {
-      // A second master under one UID is an event of its own.
-      found = byUid.insert_or_assign(uid, series.size()).first;
+    // Events without a UID are each a series of their own.
+    std::size_t index = series.size();
+    if (const auto found = hasUid ? byUid.find(uid) : byUid.end(); found != byUid.end()) {
+      index = found->second;
+    } else {
+      if (hasUid) byUid.emplace(uid, index);
       series.emplace_back(uid, Series{});
     }
-    Series& entry = series[found->second].second;
+    Series& entry = series[index].second;
     if (isOverride) {
       entry.overrides.push_back(vevent);
-    } else {
+    } else if (!entry.master || supersedes(vevent, entry.master)) {
       entry.master = vevent;
     }
   }
 
+  const ZoneScope scope = zoneScopeOf(calendar);
   std::vector<Occurrence> occurrences;
   for (const auto& [uid, entry] : series) {
+    if (!budget.spend()) return;
     occurrences.clear();
-    expandSeries(entry.master, entry.overrides, calendar, window, budget, occurrences);
+    expandSeries(entry.master, entry.overrides, scope, window, budget, occurrences);
     for (const Occurrence& occurrence : occurrences) {
+      const EventTexts& texts = textsOf(parsed, occurrence.source);
       CalendarEvent event;
       event.eventIdentifier = uid;
       event.calendarItemIdentifier = uid;
-      event.title = textOf(occurrence.source, ICAL_SUMMARY_PROPERTY);
+      event.title = texts.summary;
       event.startDate = occurrence.start;
       event.endDate = occurrence.end;
       event.isAllDay = occurrence.allDay;
       event.calendarTitle = calendarTitle;
-      event.location = textOf(occurrence.source, ICAL_LOCATION_PROPERTY);
-      event.notes = textOf(occurrence.source, ICAL_DESCRIPTION_PROPERTY);
+      event.location = texts.location;
+      event.notes = texts.description;
+      listing.eventBytes -= static_cast<int64_t>(sizeof event) + 2 * static_cast<int64_t>(uid.capacity()) +
+                            bytesOf(event.title) + bytesOf(event.calendarTitle) + bytesOf(event.location) +
+                            bytesOf(event.notes);
+      if (listing.eventBytes < 0) return;
       out.push_back(std::move(event));
     }
   }
@@ -139,39 +149,56 @@ Window windowOf(double start, double end) {
 }
 
 void readFile(const std::string& path, const std::string& calendarTitle, const Window& window,
-              std::vector<CalendarEvent>& out) {
-  const auto bytes = readRegularFile(path, kMaxFileBytes);
-  if (!bytes) return;
-  configureLibical();
-  const IcalComponentPtr root(icalparser_parse_string(bytes->c_str()));
-  if (!root) return;
+              ListingBudget& listing, std::vector<CalendarEvent>& out) {
+  if (listing.spent()) return;
+  std::optional<ParsedCalendar> parsed;
+  FileBudget budget{kStepsPerFile, kOccurrencesPerFile,
+                    std::min(std::chrono::steady_clock::now() + kTimePerFile, listing.deadline)};
+  {
+    const auto bytes = readRegularFile(path, kMaxFileBytes);
+    if (!bytes) return;
+    configureLibical();
+    parsed = parseCalendarText(*bytes, budget);
+  }
+  if (!parsed) return;
 
   std::string stem = path.substr(path.find_last_of('/') + 1);
   if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".ics") == 0) stem.resize(stem.size() - 4);
   if (!isASCII(stem)) stem = decodeUTF8Lossy(stem);
 
-  ExpansionBudget budget{kStepsPerFile, kOccurrencesPerFile, std::chrono::steady_clock::now() + kTimePerFile};
-  const icalcomponent_kind kind = icalcomponent_isa(root.get());
+  icalcomponent* root = parsed->root.get();
+  const icalcomponent_kind kind = icalcomponent_isa(root);
   if (kind == ICAL_VCALENDAR_COMPONENT || kind == ICAL_VEVENT_COMPONENT) {
-    readCalendarObject(root.get(), stem, calendarTitle, window, budget, out);
+    readCalendarObject(*parsed, root, stem, calendarTitle, window, budget, listing, out);
   } else if (kind == ICAL_XROOT_COMPONENT) {
     // Several calendar objects in one file.
     std::vector<icalcomponent*> calendars;
-    for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
-         c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT)) {
+    for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
+         c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT)) {
       calendars.push_back(c);
     }
-    for (icalcomponent* c : calendars) readCalendarObject(c, stem, calendarTitle, window, budget, out);
+    for (icalcomponent* c : calendars) readCalendarObject(*parsed, c, stem, calendarTitle, window, budget, listing, out);
   }
 }
 
 }  // namespace
 
+ListingBudget::ListingBudget()
+    : deadline(std::chrono::steady_clock::now() + kTimePerListing), eventBytes(kEventBytesPerListing) {}
+
+bool ListingBudget::spent() const { return eventBytes < 0 || std::chrono::steady_clock::now() > deadline; }
+
 std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle,
                                             double start, double end) {
+  ListingBudget listing;
+  return readCalendarFile(path, calendarTitle, start, end, listing);
+}
+
+std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle,
+                                            double start, double end, ListingBudget& listing) {
   std::vector<CalendarEvent> events;
   const Window window = windowOf(start, end);
-  if (window.end >= window.start) readFile(path, calendarTitle, window, events);
+  if (window.end >= window.start) readFile(path, calendarTitle, window, listing, events);
   return events;
 }
 
@@ -179,13 +206,15 @@ std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double st
   std::vector<CalendarEvent> events;
   const Window window = windowOf(start, end);
   if (window.end < window.start) return events;
+  ListingBudget listing;
   for (const std::string& name : sortedEntries(root)) {
     const std::string folder = root + "/" + name;
     if (name.front() == '.' || !isFolder(folder)) continue;
     const std::string title = calendarTitleOf(folder);
     for (const std::string& file : sortedEntries(folder)) {
+      if (listing.spent()) return events;
       if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".ics") != 0) continue;
-      readFile(folder + "/" + file, title, window, events);
+      readFile(folder + "/" + file, title, window, listing, events);
     }
   }
   return events;

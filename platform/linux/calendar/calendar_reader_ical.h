@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,3 +14,18 @@ std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double st
 /// readCalendarEvents gives them for a file in a calendar titled `calendarTitle`.
 std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle,
                                             double start, double end);
+
+/// What one listing may cost in all, shared by the reads of its files: a file read after its
+/// time is skipped, and no more events are kept once their bytes reach its limit. Each
+/// readCalendarEvents has one; each readCalendarFile without one has its own.
+struct ListingBudget {
+  ListingBudget();
+  bool spent() const;
+
+  std::chrono::steady_clock::time_point deadline;
+  int64_t eventBytes;
+};
+
+/// readCalendarFile as one of the reads of a listing.
+std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle,
+                                            double start, double end, ListingBudget& listing);

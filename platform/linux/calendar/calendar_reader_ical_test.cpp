@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,15 @@ std::string vevent(const std::string& lines) {
   return "BEGIN:VEVENT\r\nDTSTAMP:20260101T000000Z\r\n" + lines + "END:VEVENT\r\n";
 }
 
+/// One file's body, a window, and the occurrences expected in it.
+struct OccurrenceCase {
+  const char* name;
+  std::string body;
+  const char* from;
+  const char* to;
+  std::string expected;
+};
+
 class ReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,21 +86,22 @@ class ReaderTest : public ::testing::Test {
     return describe(readCalendarFile(write("cal/item.ics", text).string(), "Cal", at(start), at(end)));
   }
 
+  template <std::size_t N>
+  void expectOccurrences(const OccurrenceCase (&cases)[N]) {
+    for (const OccurrenceCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(readFile(calendar(c.body), c.from, c.to), c.expected);
+    }
+  }
+
   fs::path root_;
   std::optional<std::string> savedTz_;
 };
 
 TEST_F(ReaderTest, OccurrencesOfOneFile) {
-  struct Case {
-    const char* name;
-    std::string body;
-    const char* from;
-    const char* to;
-    std::string expected;
-  };
   const std::string berlinWeekly = "UID:w\r\nSUMMARY:W\r\nDTSTART;TZID=Europe/Berlin:20260316T090000\r\n"
                                    "DTEND;TZID=Europe/Berlin:20260316T100000\r\n";
-  const Case cases[] = {
+  const OccurrenceCase cases[] = {
       {"DTEND",
        vevent("UID:a\r\nSUMMARY:A\r\nDTSTART:20260310T120000Z\r\nDTEND:20260310T130000Z\r\n"),
        "20260310T000000Z", "20260311T000000Z", "A 20260310T120000Z 20260310T130000Z\n"},
@@ -153,6 +164,13 @@ TEST_F(ReaderTest, OccurrencesOfOneFile) {
            vevent("UID:b\r\nSUMMARY:Instant\r\nDTSTART:20260310T120000Z\r\n") +
            vevent("UID:c\r\nSUMMARY:At the end\r\nDTSTART:20260310T130000Z\r\nDTEND:20260310T140000Z\r\n"),
        "20260310T120000Z", "20260310T130000Z", "Instant 20260310T120000Z 20260310T120000Z\n"},
+      {"an instant window holds an event without duration only at that instant",
+       vevent("UID:a\r\nSUMMARY:Long ago\r\nDTSTART:20000101T000000Z\r\nDTEND:20000101T000000Z\r\n") +
+           vevent("UID:b\r\nSUMMARY:Now\r\nDTSTART:20260310T120000Z\r\n") +
+           vevent("UID:c\r\nSUMMARY:Around\r\nDTSTART:20260310T110000Z\r\nDTEND:20260310T130000Z\r\n") +
+           vevent("UID:d\r\nSUMMARY:Ends now\r\nDTSTART:20260310T110000Z\r\nDTEND:20260310T120000Z\r\n"),
+       "20260310T120000Z", "20260310T120000Z",
+       "Now 20260310T120000Z 20260310T120000Z\nAround 20260310T110000Z 20260310T130000Z\n"},
       {"a window of ten years is cut to its first four",
        vevent("UID:a\r\nSUMMARY:Y\r\nDTSTART;VALUE=DATE:20200615\r\nRRULE:FREQ=YEARLY\r\n"),
        "20260101T000000Z", "20360101T000000Z",
@@ -165,9 +183,191 @@ TEST_F(ReaderTest, OccurrencesOfOneFile) {
        "T 20260106T090000Z 20260106T090000Z\nT 20260112T090000Z 20260112T090000Z\n"
        "T 20260119T090000Z 20260119T090000Z\n"},
   };
+  expectOccurrences(cases);
+}
+
+// Patterns of files that other programs write.
+TEST_F(ReaderTest, FilesOfOtherPrograms) {
+  const std::string outlookZone =
+      "BEGIN:VTIMEZONE\r\nTZID:Pacific Standard Time\r\nBEGIN:STANDARD\r\nDTSTART:16010101T020000\r\n"
+      "TZOFFSETFROM:-0700\r\nTZOFFSETTO:-0800\r\nRRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=1SU;BYMONTH=11\r\nEND:STANDARD\r\n"
+      "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0800\r\nTZOFFSETTO:-0700\r\n"
+      "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=2SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+  std::string misspelled = outlookZone;
+  misspelled.replace(misspelled.find("TZID:Pacific Standard Time"), 26, "TZID:Pacific Standard Time 1");
+  const std::string daily = "UID:d\r\nSUMMARY:Daily\r\nDTSTART:20260302T100000Z\r\nDTEND:20260302T110000Z\r\n"
+                            "RRULE:FREQ=DAILY;COUNT=6\r\n";
+  const OccurrenceCase cases[] = {
+      {"Windows zone names: with the file's VTIMEZONE, without one, and spelled apart from it",
+       outlookZone + misspelled +
+           vevent("UID:a\r\nSUMMARY:Outlook\r\nDTSTART;TZID=Pacific Standard Time:20260316T090000\r\n") +
+           vevent("UID:b\r\nSUMMARY:No VTIMEZONE\r\nDTSTART;TZID=GMT Standard Time:20260317T090000\r\n") +
+           vevent("UID:c\r\nSUMMARY:Quoted\r\nDTSTART;TZID=\"W. Europe  Standard Time\":20260701T090000\r\n"),
+       "20260301T000000Z", "20260801T000000Z",
+       "Outlook 20260316T160000Z 20260316T160000Z\nNo VTIMEZONE 20260317T090000Z 20260317T090000Z\n"
+       "Quoted 20260701T070000Z 20260701T070000Z\n"},
+      {"an all-day series whose override names its day with a time",
+       vevent("UID:w\r\nSUMMARY:Weekly\r\nDTSTART;VALUE=DATE:20260302\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n") +
+           vevent("UID:w\r\nRECURRENCE-ID;TZID=GMT Standard Time:20260309T000000\r\nSUMMARY:Moved\r\n"
+                  "DTSTART;VALUE=DATE:20260310\r\n"),
+       "20260301T000000Z", "20260401T000000Z",
+       "Weekly 20260301T230000Z 20260302T230000Z all-day\nMoved 20260309T230000Z 20260310T230000Z all-day\n"
+       "Weekly 20260315T230000Z 20260316T230000Z all-day\n"},
+      {"a series with times whose override names its day with a date",
+       vevent("UID:w\r\nSUMMARY:W\r\nDTSTART;TZID=Europe/Berlin:20260316T090000\r\nRRULE:FREQ=DAILY;COUNT=3\r\n") +
+           vevent("UID:w\r\nRECURRENCE-ID;VALUE=DATE:20260317\r\nSUMMARY:Moved\r\n"
+                  "DTSTART;TZID=Europe/Berlin:20260317T150000\r\n"),
+       "20260301T000000Z", "20260401T000000Z",
+       "W 20260316T080000Z 20260316T080000Z\nMoved 20260317T140000Z 20260317T140000Z\n"
+       "W 20260318T080000Z 20260318T080000Z\n"},
+      {"several masters of one UID: SEQUENCE, then LAST-MODIFIED, then DTSTAMP; overrides stay",
+       vevent("UID:s\r\nSEQUENCE:2\r\nSUMMARY:Newest\r\nDTSTART:20260302T100000Z\r\nRRULE:FREQ=DAILY;COUNT=3\r\n") +
+           vevent("UID:s\r\nSEQUENCE:1\r\nLAST-MODIFIED:20260301T000000Z\r\nSUMMARY:Older\r\n"
+                  "DTSTART:20260302T120000Z\r\nRRULE:FREQ=DAILY;COUNT=3\r\n") +
+           vevent("UID:s\r\nRECURRENCE-ID:20260303T100000Z\r\nSUMMARY:Moved\r\nDTSTART:20260303T150000Z\r\n") +
+           vevent("UID:l\r\nLAST-MODIFIED:20260201T000000Z\r\nSUMMARY:Modified later\r\nDTSTART:20260305T100000Z\r\n") +
+           vevent("UID:l\r\nLAST-MODIFIED:20260101T000000Z\r\nSUMMARY:Modified earlier\r\nDTSTART:20260305T110000Z\r\n") +
+           "BEGIN:VEVENT\r\nUID:t\r\nDTSTAMP:20260201T000000Z\r\nSUMMARY:Stamped later\r\n"
+           "DTSTART:20260306T100000Z\r\nEND:VEVENT\r\n"
+           "BEGIN:VEVENT\r\nUID:t\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Stamped earlier\r\n"
+           "DTSTART:20260306T110000Z\r\nEND:VEVENT\r\n" +
+           vevent("UID:e\r\nSUMMARY:First of equals\r\nDTSTART:20260307T100000Z\r\n") +
+           vevent("UID:e\r\nSUMMARY:Last of equals\r\nDTSTART:20260307T110000Z\r\n"),
+       "20260301T000000Z", "20260401T000000Z",
+       "Newest 20260302T100000Z 20260302T100000Z\nMoved 20260303T150000Z 20260303T150000Z\n"
+       "Newest 20260304T100000Z 20260304T100000Z\nModified later 20260305T100000Z 20260305T100000Z\n"
+       "Stamped later 20260306T100000Z 20260306T100000Z\nLast of equals 20260307T110000Z 20260307T110000Z\n"},
+      {"RANGE=THISANDFUTURE moves, lengthens and renames that occurrence and the later ones",
+       vevent(daily) +
+           vevent("UID:d\r\nRECURRENCE-ID;RANGE=THISANDFUTURE:20260304T100000Z\r\nSUMMARY:Later\r\n"
+                  "DTSTART:20260304T130000Z\r\nDTEND:20260304T133000Z\r\n") +
+           vevent("UID:d\r\nRECURRENCE-ID:20260306T100000Z\r\nSUMMARY:Single\r\nDTSTART:20260306T080000Z\r\n") +
+           vevent("UID:d\r\nRECURRENCE-ID;RANGE=THISANDFUTURE:20260307T100000Z\r\nSUMMARY:Last\r\nDURATION:PT2H\r\n"),
+       "20260301T000000Z", "20260401T000000Z",
+       "Daily 20260302T100000Z 20260302T110000Z\nDaily 20260303T100000Z 20260303T110000Z\n"
+       "Later 20260304T130000Z 20260304T133000Z\nLater 20260305T130000Z 20260305T133000Z\n"
+       "Single 20260306T080000Z 20260306T090000Z\nLast 20260307T100000Z 20260307T120000Z\n"},
+      {"a cancelled range ends the series there",
+       vevent(daily) + vevent("UID:d\r\nRECURRENCE-ID;RANGE=THISANDFUTURE:20260305T100000Z\r\nSTATUS:CANCELLED\r\n"),
+       "20260301T000000Z", "20260401T000000Z",
+       "Daily 20260302T100000Z 20260302T110000Z\nDaily 20260303T100000Z 20260303T110000Z\n"
+       "Daily 20260304T100000Z 20260304T110000Z\n"},
+      {"floating times in a calendar that names X-WR-TIMEZONE; dates stay local",
+       "X-WR-TIMEZONE:America/New_York\r\n" +
+           vevent("UID:a\r\nSUMMARY:Floating\r\nDTSTART:20260305T090000\r\n") +
+           vevent("UID:b\r\nSUMMARY:Zoned\r\nDTSTART;TZID=Europe/Berlin:20260305T090000\r\n") +
+           vevent("UID:c\r\nSUMMARY:Day\r\nDTSTART;VALUE=DATE:20260306\r\n"),
+       "20260305T000000Z", "20260307T000000Z",
+       "Floating 20260305T140000Z 20260305T140000Z\nZoned 20260305T080000Z 20260305T080000Z\n"
+       "Day 20260305T230000Z 20260306T230000Z all-day\n"},
+  };
+  expectOccurrences(cases);
+}
+
+// Every value of an EXDATE or RDATE line counts, however many the line holds.
+TEST_F(ReaderTest, LongListsOfDates) {
+  std::string exdates, rdates;
+  for (int day = 0; day < 630; ++day) {
+    exdates += (day ? "," : "") + utc(at("20250101T090000Z") + day * 86400.0);
+    rdates += (day ? "," : "") + utc(at("20300101T090000Z") + day * 86400.0);
+  }
+  const std::string body = vevent("UID:x\r\nSUMMARY:X\r\nDTSTART:20250101T090000Z\r\nRRULE:FREQ=DAILY;COUNT=640\r\n"
+                                  "EXDATE:" + exdates + "\r\nRDATE:" + rdates + "\r\n");
+  const std::string path = write("cal/lists.ics", calendar(body)).string();
+  EXPECT_EQ(readCalendarFile(path, "Cal", at("20250101T000000Z"), at("20261101T000000Z")).size(), 10u);
+  EXPECT_EQ(readCalendarFile(path, "Cal", at("20300101T000000Z"), at("20320101T000000Z")).size(), 630u);
+}
+
+TEST_F(ReaderTest, TextsAsTheFileHoldsThem) {
+  struct Case {
+    const char* name;
+    std::string lines;
+    std::optional<std::string> title, location, notes;
+  };
+  const Case cases[] = {
+      {"white space at both ends", "SUMMARY:Good Friday \r\nLOCATION:   \r\nDESCRIPTION:\t notes \t\r\n",
+       "Good Friday ", "   ", "\t notes \t"},
+      {"an empty title", "SUMMARY:\r\n", "", std::nullopt, std::nullopt},
+      {"folded at a space, escaped, in lower case, with parameters",
+       "summary;LANGUAGE=de:Team\r\n  \\, meeting\\; \\N \r\nLOCATION;ALTREP=\"cid:a;b:c\":Room \\\\ 4\r\n",
+       "Team , meeting; \n ", "Room \\ 4", std::nullopt},
+      {"the first of each counts", "SUMMARY:One\r\nSUMMARY:Two\r\n", "One", std::nullopt, std::nullopt},
+      {"bytes that are not UTF-8", "SUMMARY:caf\xe9 \r\n", "caf\xef\xbf\xbd ", std::nullopt, std::nullopt},
+      {"a copy of the exact text that no longer agrees", "SUMMARY:Edited\r\nX-ORVANE-EXACT-SUMMARY:IFRlYW0g\r\n",
+       "Edited", std::nullopt, std::nullopt},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(readFile(calendar(c.body), c.from, c.to), c.expected);
+    const auto events = readCalendarFile(
+        write("cal/texts.ics", calendar(vevent("UID:t\r\nDTSTART:20260310T120000Z\r\n" + c.lines))).string(), "Cal",
+        at("20260310T000000Z"), at("20260311T000000Z"));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].title, c.title);
+    EXPECT_EQ(events[0].location, c.location);
+    EXPECT_EQ(events[0].notes, c.notes);
+  }
+}
+
+// Inputs made to exhaust the reader: each ends in bounded time and memory, and reads as stated.
+TEST_F(ReaderTest, HostileFilesEndInBoundedTime) {
+  const auto repeated = [](const std::string& text, int times) {
+    std::string out;
+    out.reserve(text.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const auto numbered = [](const std::string& before, const std::string& after, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += before + std::to_string(i) + after;
+    return out;
+  };
+  std::string farYears;
+  for (int year = 2101; year <= 9999; ++year) {
+    farYears += vevent("UID:f" + std::to_string(year) + "\r\nDTSTART;TZID=Local Zone:" + std::to_string(year) +
+                       "0101T000000\r\n");
+  }
+  const std::string localZone =
+      "BEGIN:VTIMEZONE\r\nTZID:Local Zone\r\nBEGIN:STANDARD\r\nDTSTART:00010101T030000\r\nTZOFFSETFROM:+0200\r\n"
+      "TZOFFSETTO:+0100\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\n"
+      "DTSTART:00010101T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+      "END:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+  const std::string event = vevent("UID:e\r\nSUMMARY:E\r\nDTSTART:20260310T120000Z\r\n");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t events;
+  };
+  const Case cases[] = {
+      {"500,000 nested components", "BEGIN:VCALENDAR\r\n" + repeated("BEGIN:X-A\r\n", 500'000) +
+                                        repeated("END:X-A\r\n", 500'000) + event + "END:VCALENDAR\r\n", 0},
+      {"a zone whose observance repeats every minute",
+       calendar("BEGIN:VTIMEZONE\r\nTZID:Hostile\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:FREQ=MINUTELY\r\n"
+                "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+                vevent("UID:z\r\nDTSTART;TZID=Hostile:20260310T120000\r\n")), 1},
+      {"zones whose changes cost more than the budget",
+       calendar(numbered("BEGIN:VTIMEZONE\r\nTZID:Z", "\r\nBEGIN:STANDARD\r\nDTSTART:00010101T000000\r\n"
+                         "RRULE:FREQ=YEARLY;BYMONTH=10;BYMONTHDAY=1,2,3,4,5,6,7\r\nTZOFFSETFROM:+0100\r\n"
+                         "TZOFFSETTO:+0000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n", 100) + event), 0},
+      {"events of the years up to 9999 in a zone of the file", calendar(localZone + farYears), 0},
+      {"40,000 exact copies of a title",
+       calendar(vevent("UID:x\r\nDTSTART:20260310T120000Z\r\n" + repeated("X-ORVANE-EXACT-SUMMARY:IA==\r\n", 40'000))),
+       1},
+      {"50,000 other properties on a series every minute",
+       calendar(vevent("UID:p\r\nDTSTART:20260310T000000Z\r\nRRULE:FREQ=MINUTELY\r\n" +
+                       numbered("X-PROP-", ":value\r\n", 50'000))), 24 * 60},
+      {"a description of 15 MB on one line",
+       calendar(vevent("UID:l\r\nDTSTART:20260310T120000Z\r\nDESCRIPTION:" + std::string(15 << 20, 'a') + "\r\n")), 1},
+      {"a UID of 15 MB", calendar(vevent("UID:" + std::string(15 << 20, 'u') + "\r\nDTSTART:20260310T120000Z\r\n")), 0},
+      {"300,000 exceptions", calendar(vevent("UID:e\r\nDTSTART:20260310T000000Z\r\nRRULE:FREQ=HOURLY\r\nEXDATE:" +
+                                             numbered("2027", "T000000Z,", 300'000) + "\r\n")), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write("hostile/file.ics", c.text).string();
+    const auto began = std::chrono::steady_clock::now();
+    const auto events = readCalendarFile(path, "Hostile", at("20260310T000000Z"), at("20260311T000000Z"));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    EXPECT_EQ(events.size(), c.events);
   }
 }
 

@@ -1,17 +1,17 @@
 #include "platform/linux/calendar/calendar_recurrence_ical.h"
-#include "platform/linux/calendar/ical_ptr.h"
 
 #include <algorithm>
 #include <bitset>
-#include <memory>
 #include <vector>
 
-// Rules up to weekly are expanded here, day by day with arithmetic jumps: libical's iterator
-// walks such rules one unit (second, minute, hour, day) at a time from DTSTART and cannot skip
-// ahead correctly (icalrecur_iterator_set_start misplaces intervals), so a single step of a rule
-// like FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30 runs for hours there. Monthly and yearly rules,
-// with their ordinal weekdays, week numbers and set positions, are left to libical, whose steps
-// there are whole months or years.
+// Every rule is expanded here, day by day with arithmetic jumps over the periods that its
+// INTERVAL skips, so each step is small and counted in the file's budget. libical's iterator
+// walks rules one unit (second, minute, hour, day, month) at a time from DTSTART and cannot skip
+// ahead correctly (icalrecur_iterator_set_start misplaces intervals): a single step of a rule
+// like FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30 runs for hours there, and one of
+// FREQ=MONTHLY;BYMONTH=4;BYMONTHDAY=31 for more than a second. A day costs one step, each
+// candidate time of a day one more; rules without COUNT are walked from the window on, those
+// with COUNT from DTSTART.
 
 namespace {
 
@@ -43,26 +43,68 @@ std::vector<int> listOf(const std::bitset<Bits>& bits, bool given, int fallback)
   return out;
 }
 
-/// A rule up to weekly: which days it takes, which times of those days, and how they group
-/// into the periods that BYSETPOS picks from.
+int64_t monthIndexOf(const CivilDate& date) { return date.year * 12 + date.month - 1; }
+
+int64_t firstDayOfMonthIndex(int64_t index) {
+  return daysFromCivil(floorDiv(index, 12), static_cast<int>(positiveMod(index, 12)) + 1, 1);
+}
+
+int64_t daysInYear(int64_t year) { return daysFromCivil(year + 1, 1, 1) - daysFromCivil(year, 1, 1); }
+
+/// A weekday of BYDAY with its position: 0 for every one, n for the nth of the month or year,
+/// -n for the nth from its end.
+struct OrdinalDay {
+  int position;
+  int weekday;  // 0 Sunday .. 6 Saturday
+};
+
+/// A rule: which days it takes, which times of those days, and how they group into the periods
+/// that INTERVAL counts and BYSETPOS picks from.
 struct DayPattern {
   icalrecurrencetype_frequency freq = ICAL_DAILY_RECURRENCE;
   int64_t interval = 1;
   int weekStart = 1;  // 0 Sunday .. 6 Saturday
   bool byHour = false, byMinute = false, bySecond = false, byMonth = false, byWeekday = false;
+  bool ordinalsInYear = false;  // BYDAY positions count in the year, not the month
   std::bitset<24> hours;
   std::bitset<60> minutes;
   std::bitset<60> seconds;
   std::bitset<12> months;
-  std::bitset<7> weekdays;
-  std::vector<int> monthDays, yearDays, setPositions;
+  std::vector<OrdinalDay> weekdays;
+  std::vector<int> monthDays, yearDays, weekNumbers, setPositions;
 
   int64_t weekStartDay(int64_t day) const { return day - positiveMod(weekdayOfDays(day) - weekStart, 7); }
+
+  /// The first day of week 1 of a year: the week (from WKST) that holds at least four of its days.
+  int64_t firstWeekOf(int64_t year) const { return weekStartDay(daysFromCivil(year, 1, 4)); }
+
+  bool inWeekNumbers(int64_t day, int64_t year) const {
+    int64_t first = firstWeekOf(year);
+    if (day < first) {
+      first = firstWeekOf(--year);
+    } else if (day >= firstWeekOf(year + 1)) {
+      first = firstWeekOf(++year);
+    }
+    const int64_t weeks = (firstWeekOf(year + 1) - first) / 7;
+    const int64_t number = (day - first) / 7 + 1;
+    return std::any_of(weekNumbers.begin(), weekNumbers.end(),
+                       [&](int w) { return w == number || w == number - weeks - 1; });
+  }
+
+  bool takesWeekday(int64_t day, const CivilDate& date) const {
+    const int weekday = weekdayOfDays(day);
+    const int64_t index = ordinalsInYear ? day - daysFromCivil(date.year, 1, 1) : date.day - 1;
+    const int64_t length = ordinalsInYear ? daysInYear(date.year) : daysInMonth(date.year, date.month);
+    const int64_t fromStart = index / 7 + 1, fromEnd = -((length - 1 - index) / 7 + 1);
+    return std::any_of(weekdays.begin(), weekdays.end(), [&](const OrdinalDay& d) {
+      return d.weekday == weekday && (d.position == 0 || d.position == fromStart || d.position == fromEnd);
+    });
+  }
 
   bool takesDay(int64_t day) const {
     const CivilDate date = civilFromDays(day);
     if (byMonth && !months.test(static_cast<std::size_t>(date.month - 1))) return false;
-    if (byWeekday && !weekdays.test(static_cast<std::size_t>(weekdayOfDays(day)))) return false;
+    if (byWeekday && !takesWeekday(day, date)) return false;
     if (!monthDays.empty()) {
       const int length = daysInMonth(date.year, date.month);
       const bool hit = std::any_of(monthDays.begin(), monthDays.end(), [&](int v) {
@@ -72,22 +114,56 @@ struct DayPattern {
     }
     if (!yearDays.empty()) {
       const int64_t dayOfYear = day - daysFromCivil(date.year, 1, 1) + 1;
-      const int64_t length = daysFromCivil(date.year + 1, 1, 1) - daysFromCivil(date.year, 1, 1);
+      const int64_t length = daysInYear(date.year);
       const bool hit = std::any_of(yearDays.begin(), yearDays.end(), [&](int v) {
         return v > 0 ? v == dayOfYear : length + 1 + v == dayOfYear;
       });
       if (!hit) return false;
     }
-    return true;
+    return weekNumbers.empty() || inWeekNumbers(day, date.year);
   }
 
+  /// The period that INTERVAL counts and BYSETPOS picks from, of a wall time.
   int64_t periodOf(WallSeconds t) const {
+    const int64_t day = floorDiv(t, kSecondsPerDay);
     switch (freq) {
       case ICAL_SECONDLY_RECURRENCE: return t;
       case ICAL_MINUTELY_RECURRENCE: return floorDiv(t, 60);
       case ICAL_HOURLY_RECURRENCE: return floorDiv(t, 3600);
-      case ICAL_WEEKLY_RECURRENCE: return floorDiv(weekStartDay(floorDiv(t, kSecondsPerDay)), 7);
-      default: return floorDiv(t, kSecondsPerDay);
+      case ICAL_WEEKLY_RECURRENCE: return floorDiv(weekStartDay(day), 7);
+      case ICAL_MONTHLY_RECURRENCE: return monthIndexOf(civilFromDays(day));
+      case ICAL_YEARLY_RECURRENCE: return civilFromDays(day).year;
+      default: return day;
+    }
+  }
+
+  /// The first day of the period that holds `day`, for the periods longer than a day.
+  int64_t periodStart(int64_t day) const {
+    switch (freq) {
+      case ICAL_WEEKLY_RECURRENCE: return weekStartDay(day);
+      case ICAL_MONTHLY_RECURRENCE: return firstDayOfMonthIndex(monthIndexOf(civilFromDays(day)));
+      case ICAL_YEARLY_RECURRENCE: return daysFromCivil(civilFromDays(day).year, 1, 1);
+      default: return day;
+    }
+  }
+
+  /// The first day of the period `count` periods after the one that holds `day`.
+  int64_t periodsLater(int64_t day, int64_t count) const {
+    switch (freq) {
+      case ICAL_WEEKLY_RECURRENCE: return weekStartDay(day) + 7 * count;
+      case ICAL_MONTHLY_RECURRENCE: return firstDayOfMonthIndex(monthIndexOf(civilFromDays(day)) + count);
+      case ICAL_YEARLY_RECURRENCE: return daysFromCivil(civilFromDays(day).year + count, 1, 1);
+      default: return day + count;
+    }
+  }
+
+  /// How many periods of INTERVAL's unit lie between the ones that hold two days.
+  int64_t periodsBetween(int64_t from, int64_t to) const {
+    switch (freq) {
+      case ICAL_WEEKLY_RECURRENCE: return (weekStartDay(to) - weekStartDay(from)) / 7;
+      case ICAL_MONTHLY_RECURRENCE: return monthIndexOf(civilFromDays(to)) - monthIndexOf(civilFromDays(from));
+      case ICAL_YEARLY_RECURRENCE: return civilFromDays(to).year - civilFromDays(from).year;
+      default: return to - from;
     }
   }
 };
@@ -108,24 +184,45 @@ DayPattern patternOf(const icalrecurrencetype& rule, WallSeconds dtstart, bool i
   const std::vector<int> months = valuesOf(rule.by_month);
   p.byMonth = !months.empty();
   p.months = bitsOf<12>(months, 1);
+  // Positions count only in monthly and yearly rules (and not beside week numbers).
+  const bool positioned = (p.freq == ICAL_MONTHLY_RECURRENCE || p.freq == ICAL_YEARLY_RECURRENCE) &&
+                          rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX;
   for (const int day : valuesOf(rule.by_day)) {
     const int weekday = static_cast<int>(icalrecurrencetype_day_day_of_week(static_cast<short>(day)));
-    if (weekday >= 1 && weekday <= 7) p.weekdays.set(static_cast<std::size_t>(weekday - 1));
+    if (weekday < 1 || weekday > 7) continue;
+    p.weekdays.push_back({positioned ? icalrecurrencetype_day_position(static_cast<short>(day)) : 0, weekday - 1});
   }
-  p.byWeekday = p.weekdays.any();
-  if (p.freq == ICAL_WEEKLY_RECURRENCE && !p.byWeekday) {
-    p.byWeekday = true;
-    p.weekdays.set(static_cast<std::size_t>(weekdayOfDays(floorDiv(dtstart, kSecondsPerDay))));
-  }
+  p.ordinalsInYear = p.freq == ICAL_YEARLY_RECURRENCE && !p.byMonth;
   p.monthDays = valuesOf(rule.by_month_day);
   p.yearDays = valuesOf(rule.by_year_day);
+  if (p.freq == ICAL_YEARLY_RECURRENCE) p.weekNumbers = valuesOf(rule.by_week_no);
   p.setPositions = valuesOf(rule.by_set_pos);
+
+  // What DTSTART gives where the rule names no day of its period.
+  const int64_t startDay = floorDiv(dtstart, kSecondsPerDay);
+  const CivilDate start = civilFromDays(startDay);
+  const int startWeekday = weekdayOfDays(startDay);
+  const bool namesDays = !p.weekdays.empty() || !p.monthDays.empty() || !p.yearDays.empty();
+  if (p.freq == ICAL_WEEKLY_RECURRENCE && p.weekdays.empty()) {
+    p.weekdays.push_back({0, startWeekday});
+  } else if (p.freq == ICAL_MONTHLY_RECURRENCE && !namesDays) {
+    p.monthDays = {start.day};
+  } else if (p.freq == ICAL_YEARLY_RECURRENCE && !namesDays) {
+    if (!p.weekNumbers.empty()) {
+      p.weekdays.push_back({0, startWeekday});
+    } else {
+      if (!p.byMonth) p.months.set(static_cast<std::size_t>(start.month - 1));
+      p.byMonth = true;
+      p.monthDays = {start.day};
+    }
+  }
+  p.byWeekday = !p.weekdays.empty();
   return p;
 }
 
 /// The candidate start times of one day, ascending.
 void candidatesOfDay(const DayPattern& p, int64_t day, WallSeconds dtstart, bool isDate,
-                     ExpansionBudget& budget, std::vector<WallSeconds>& out) {
+                     FileBudget& budget, std::vector<WallSeconds>& out) {
   const WallSeconds midnight = day * kSecondsPerDay;
   if (isDate) {
     out.push_back(midnight);
@@ -140,14 +237,6 @@ void candidatesOfDay(const DayPattern& p, int64_t day, WallSeconds dtstart, bool
   };
   const std::vector<int> seconds = listOf(p.seconds, p.bySecond, dtSecond);
   switch (p.freq) {
-    case ICAL_DAILY_RECURRENCE:
-    case ICAL_WEEKLY_RECURRENCE:
-      for (const int h : listOf(p.hours, p.byHour, dtHour)) {
-        for (const int m : listOf(p.minutes, p.byMinute, dtMinute)) {
-          for (const int s : seconds) out.push_back(midnight + h * 3600 + m * 60 + s);
-        }
-      }
-      return;
     case ICAL_HOURLY_RECURRENCE:
       for (int h = 0; h < 24; ++h) {
         if ((p.byHour && !p.hours.test(static_cast<std::size_t>(h))) || !aligned(3600, midnight + h * 3600)) continue;
@@ -156,7 +245,8 @@ void candidatesOfDay(const DayPattern& p, int64_t day, WallSeconds dtstart, bool
         }
       }
       return;
-    default:  // minutely and secondly
+    case ICAL_MINUTELY_RECURRENCE:
+    case ICAL_SECONDLY_RECURRENCE:
       for (int h = 0; h < 24; ++h) {
         if (p.byHour && !p.hours.test(static_cast<std::size_t>(h))) continue;
         for (int m = 0; m < 60; ++m) {
@@ -172,6 +262,13 @@ void candidatesOfDay(const DayPattern& p, int64_t day, WallSeconds dtstart, bool
               if (aligned(1, minute + s)) out.push_back(minute + s);
             }
           }
+        }
+      }
+      return;
+    default:  // daily and longer: the times of BYHOUR, BYMINUTE and BYSECOND, else those of DTSTART
+      for (const int h : listOf(p.hours, p.byHour, dtHour)) {
+        for (const int m : listOf(p.minutes, p.byMinute, dtMinute)) {
+          for (const int s : seconds) out.push_back(midnight + h * 3600 + m * 60 + s);
         }
       }
   }
@@ -190,19 +287,24 @@ std::vector<WallSeconds> selectPositions(const std::vector<WallSeconds>& set, co
   return out;
 }
 
-void expandByDays(const icalrecurrencetype& rule, WallSeconds dtstart, bool isDate, WallSeconds from,
-                  WallSeconds to, ExpansionBudget& budget, const std::function<bool(WallSeconds)>& emit) {
+}  // namespace
+
+void forEachRuleOccurrence(icalrecurrencetype rule, WallSeconds dtstart, bool isDate, WallSeconds from,
+                           WallSeconds to, FileBudget& budget,
+                           const std::function<bool(WallSeconds)>& emit) {
+  if (rule.freq == ICAL_NO_RECURRENCE || rule.freq > ICAL_YEARLY_RECURRENCE || from >= to) return;
   const DayPattern p = patternOf(rule, dtstart, isDate);
   const int64_t startDay = floorDiv(dtstart, kSecondsPerDay);
   const bool counted = rule.count > 0;
   int64_t countLeft = rule.count;
-  // Without COUNT nothing before `from` matters, so the walk starts there.
+  // Without COUNT nothing before `from` matters, so the walk starts there; always at the start
+  // of a period, as set positions count over whole periods.
   int64_t day = counted ? startDay : std::max(startDay, floorDiv(from, kSecondsPerDay));
   int64_t lastDay = floorDiv(to - 1, kSecondsPerDay);
-  if (p.freq == ICAL_WEEKLY_RECURRENCE && !p.setPositions.empty()) {
-    // Set positions count over whole weeks.
-    day = std::max(p.weekStartDay(day), p.weekStartDay(startDay));
-    lastDay += 7;
+  const bool longPeriods = p.freq >= ICAL_WEEKLY_RECURRENCE;
+  if (longPeriods) {
+    day = p.periodStart(day);
+    if (!p.setPositions.empty()) lastDay = p.periodsLater(lastDay, 1) - 1;
   }
 
   std::vector<WallSeconds> period;
@@ -220,15 +322,10 @@ void expandByDays(const icalrecurrencetype& rule, WallSeconds dtstart, bool isDa
   std::vector<WallSeconds> candidates;
   while (day <= lastDay) {
     if (!budget.spend()) return;
-    if (p.freq == ICAL_DAILY_RECURRENCE) {
-      if (const int64_t r = positiveMod(day - startDay, p.interval)) {
-        day += p.interval - r;
-        continue;
-      }
-    } else if (p.freq == ICAL_WEEKLY_RECURRENCE) {
-      const int64_t weeks = (p.weekStartDay(day) - p.weekStartDay(startDay)) / 7;
-      if (const int64_t r = positiveMod(weeks, p.interval)) {
-        day = p.weekStartDay(day) + 7 * (p.interval - r);
+    if (p.freq >= ICAL_DAILY_RECURRENCE) {
+      // Periods that INTERVAL skips are jumped over whole.
+      if (const int64_t r = positiveMod(p.periodsBetween(startDay, day), p.interval)) {
+        day = p.periodsLater(day, p.interval - r);
         continue;
       }
     }
@@ -246,32 +343,4 @@ void expandByDays(const icalrecurrencetype& rule, WallSeconds dtstart, bool isDa
     ++day;
   }
   flush();
-}
-
-void expandWithLibical(icalrecurrencetype rule, WallSeconds dtstart, bool isDate, WallSeconds from,
-                       WallSeconds to, ExpansionBudget& budget, const std::function<bool(WallSeconds)>& emit) {
-  // UNTIL is compared by the caller on instants: libical would compare it with zoneless wall times.
-  rule.until = icaltime_null_time();
-  const IcalRecurIteratorPtr it(icalrecur_iterator_new(rule, icalTimeOf(dtstart, isDate)));
-  if (!it) return;
-  while (budget.spendChecked()) {
-    const icaltimetype next = icalrecur_iterator_next(it.get());
-    if (icaltime_is_null_time(next)) return;
-    const WallSeconds t = wallOf(next);
-    if (t >= to) return;
-    if (t >= from && !emit(t)) return;
-  }
-}
-
-}  // namespace
-
-void forEachRuleOccurrence(icalrecurrencetype rule, WallSeconds dtstart, bool isDate, WallSeconds from,
-                           WallSeconds to, ExpansionBudget& budget,
-                           const std::function<bool(WallSeconds)>& emit) {
-  if (rule.freq == ICAL_NO_RECURRENCE || from >= to) return;
-  if (rule.freq <= ICAL_WEEKLY_RECURRENCE) {
-    expandByDays(rule, dtstart, isDate, from, to, budget, emit);
-  } else {
-    expandWithLibical(rule, dtstart, isDate, from, to, budget, emit);
-  }
 }

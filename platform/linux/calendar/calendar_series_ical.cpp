@@ -1,10 +1,15 @@
 #include "platform/linux/calendar/calendar_series_ical.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
+
+#include "platform/linux/calendar/calendar_recurrence_ical.h"
+#include "platform/linux/calendar/calendar_text_ical.h"
 
 namespace {
 
@@ -17,7 +22,7 @@ bool isValidTime(const icaltimetype& t) {
 }
 
 /// A DATE or DATE-TIME property of a component, as written (the first of its kind).
-std::optional<ZonedTime> timeOf(icalcomponent* component, icalproperty_kind kind, icalcomponent* calendar) {
+std::optional<ZonedTime> timeOf(icalcomponent* component, icalproperty_kind kind, const ZoneScope& scope) {
   icalproperty* property = icalcomponent_get_first_property(component, kind);
   if (!property) return std::nullopt;
   const icalvalue* value = icalproperty_get_value(property);
@@ -29,7 +34,7 @@ std::optional<ZonedTime> timeOf(icalcomponent* component, icalproperty_kind kind
     default: return std::nullopt;
   }
   if (!isValidTime(time)) return std::nullopt;
-  return zonedTimeOf(time, property, calendar);
+  return zonedTimeOf(time, property, scope);
 }
 
 /// How long each occurrence lasts: nominal days (a day across a change of clocks lasts 23 or
@@ -43,8 +48,8 @@ Span defaultSpan(const ZonedTime& start) { return start.isDate ? Span{1, 0} : Sp
 
 /// DTEND gives the same exact duration to every occurrence; DURATION counts its days and weeks
 /// nominally; none when the component has neither.
-std::optional<Span> spanOf(icalcomponent* component, const ZonedTime& start, icalcomponent* calendar) {
-  if (const auto end = timeOf(component, ICAL_DTEND_PROPERTY, calendar)) {
+std::optional<Span> spanOf(icalcomponent* component, const ZonedTime& start, const ZoneScope& scope) {
+  if (const auto end = timeOf(component, ICAL_DTEND_PROPERTY, scope)) {
     if (start.isDate && end->isDate) {
       const int64_t days = (end->wall - start.wall) / kSecondsPerDay;
       return Span{days > 0 ? days : 1, 0};
@@ -83,18 +88,20 @@ struct Instance {
   bool allDay = false;
 };
 
-/// The occurrences of the master's recurrence set near the window, keyed by start instant.
-void expandMaster(icalcomponent* master, const ZonedTime& start, const Span& span, icalcomponent* calendar,
-                  const Window& window, ExpansionBudget& budget, std::map<double, Instance>& instances) {
+/// The occurrences of the master's recurrence set near the window, keyed by start instant;
+/// `slack` seconds more on each side, for occurrences that overrides move by up to that much.
+void expandMaster(icalcomponent* master, const ZonedTime& start, const Span& span, const ZoneScope& scope,
+                  const Window& window, double slack, FileBudget& budget, std::map<double, Instance>& instances) {
   const Zone zone = start.zone;
   const double first = instantOf(start);
   instances.emplace(first, Instance{endAt(start.wall, zone, first, span), start.isDate});
 
   // Occurrences that start up to one span (plus slack for clock changes) before the window can
   // still reach into it.
+  const auto extra = static_cast<WallSeconds>(std::min(slack, 1e11));
   const WallSeconds from = wallAt(window.start, zone) - span.days * kSecondsPerDay -
-                           static_cast<WallSeconds>(span.seconds) - 2 * kSecondsPerDay;
-  const WallSeconds to = wallAt(window.end, zone) + 2 * kSecondsPerDay;
+                           static_cast<WallSeconds>(span.seconds) - 2 * kSecondsPerDay - extra;
+  const WallSeconds to = wallAt(window.end, zone) + 2 * kSecondsPerDay + extra;
   for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p;
        p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
     const icalrecurrencetype rule = icalproperty_get_rrule(p);
@@ -112,13 +119,13 @@ void expandMaster(icalcomponent* master, const ZonedTime& start, const Span& spa
     const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
     if (!icalperiodtype_is_null_period(rdate.period)) {
       if (!isValidTime(rdate.period.start)) continue;
-      const ZonedTime periodStart = zonedTimeOf(rdate.period.start, p, calendar);
+      const ZonedTime periodStart = zonedTimeOf(rdate.period.start, p, scope);
       const double at = instantOf(periodStart);
       double end = at + icaldurationtype_as_int(rdate.period.duration);
-      if (isValidTime(rdate.period.end)) end = instantOf(zonedTimeOf(rdate.period.end, p, calendar));
+      if (isValidTime(rdate.period.end)) end = instantOf(zonedTimeOf(rdate.period.end, p, scope));
       instances.emplace(at, Instance{std::max(at, end), false});
     } else if (isValidTime(rdate.time)) {
-      const ZonedTime time = zonedTimeOf(rdate.time, p, calendar);
+      const ZonedTime time = zonedTimeOf(rdate.time, p, scope);
       const double at = instantOf(time);
       instances.emplace(at, Instance{endAt(time.wall, time.zone, at, span), time.isDate});
     }
@@ -129,7 +136,7 @@ void expandMaster(icalcomponent* master, const ZonedTime& start, const Span& spa
        p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
     const icaltimetype exdate = icalproperty_get_exdate(p);
     if (!isValidTime(exdate)) continue;
-    const ZonedTime time = zonedTimeOf(exdate, p, calendar);
+    const ZonedTime time = zonedTimeOf(exdate, p, scope);
     if (time.isDate && !start.isDate) {
       excludedDays.insert(floorDiv(time.wall, kSecondsPerDay));
     } else {
@@ -143,53 +150,162 @@ void expandMaster(icalcomponent* master, const ZonedTime& start, const Span& spa
   }
 }
 
+bool isThisAndFuture(icalcomponent* component) {
+  icalproperty* id = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
+  icalparameter* range = id ? icalproperty_get_first_parameter(id, ICAL_RANGE_PARAMETER) : nullptr;
+  return range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE;
+}
+
+/// The instant of a DTSTART or DTEND: its exact copy while that agrees with a UTC value.
+double instantAsWritten(icalcomponent* component, icalproperty_kind kind, const ZonedTime& time) {
+  const double at = instantOf(time);
+  if (time.isDate || time.zone != icaltimezone_get_utc_timezone()) return at;
+  return exactInstantOf(component, kind, at).value_or(at);
+}
+
+/// The start of the series' occurrence that a RECURRENCE-ID names. Where one is a date and the
+/// other a time (Outlook writes midnight in its zone for the days of an all-day series), the
+/// RECURRENCE-ID names the occurrence of its date: the date as written, or in local time when
+/// written in UTC.
+double occurrenceNamed(const ZonedTime& id, const std::optional<ZonedTime>& start,
+                       const std::map<double, Instance>& instances) {
+  if (!start || start->isDate == id.isDate) return instantOf(id);
+  const WallSeconds wall = id.zone == icaltimezone_get_utc_timezone() ? wallAt(instantOf(id), nullptr) : id.wall;
+  const int64_t day = floorDiv(wall, kSecondsPerDay);
+  const double midnight = instantOf(day * kSecondsPerDay, start->zone);
+  if (start->isDate) return midnight;
+  const auto found = instances.lower_bound(midnight);
+  if (found != instances.end() && floorDiv(wallAt(found->first, start->zone), kSecondsPerDay) == day) return found->first;
+  return midnight;
+}
+
+/// One override of a series.
+struct Change {
+  icalcomponent* component = nullptr;
+  std::optional<ZonedTime> id;
+  std::optional<ZonedTime> start;  // DTSTART, else the RECURRENCE-ID
+  std::optional<Span> span;        // none: the master's
+  bool range = false;              // RANGE=THISANDFUTURE
+  bool cancelled = false;
+  double occurrence = 0;  // the start of the occurrence it replaces, when it has an id
+  WallSeconds shift = 0;  // how far it moves that occurrence, in the series' wall time
+};
+
+double utcSecondsOf(icalcomponent* component, icalproperty_kind kind) {
+  icalproperty* property = icalcomponent_get_first_property(component, kind);
+  if (!property) return -std::numeric_limits<double>::infinity();
+  const icaltimetype time = kind == ICAL_LASTMODIFIED_PROPERTY ? icalproperty_get_lastmodified(property)
+                                                                : icalproperty_get_dtstamp(property);
+  return isValidTime(time) ? static_cast<double>(wallOf(time)) : -std::numeric_limits<double>::infinity();
+}
+
 }  // namespace
+
+bool supersedes(icalcomponent* later, icalcomponent* earlier) {
+  const auto version = [](icalcomponent* c) {
+    const int sequence = icalcomponent_get_first_property(c, ICAL_SEQUENCE_PROPERTY) ? icalcomponent_get_sequence(c) : 0;
+    return std::make_tuple(sequence, utcSecondsOf(c, ICAL_LASTMODIFIED_PROPERTY), utcSecondsOf(c, ICAL_DTSTAMP_PROPERTY));
+  };
+  return version(later) >= version(earlier);
+}
 
 bool overlaps(double start, double end, const Window& window) {
   if (window.end < window.start) return false;
   end = std::max(start, end);
-  if (window.start == window.end) return start <= window.start && (window.start < end || start == end);
-  if (start == end) return window.start <= start && start < window.end;
+  if (start == end) return window.start == window.end ? start == window.start : window.start <= start && start < window.end;
+  if (window.start == window.end) return start <= window.start && window.start < end;
   return start < window.end && end > window.start;
 }
 
-void expandSeries(icalcomponent* master, const std::vector<icalcomponent*>& overrides,
-                  icalcomponent* calendar, const Window& window, ExpansionBudget& budget,
-                  std::vector<Occurrence>& out) {
+void expandSeries(icalcomponent* master, const std::vector<icalcomponent*>& overrides, const ZoneScope& scope,
+                  const Window& window, FileBudget& budget, std::vector<Occurrence>& out) {
   const std::size_t first = out.size();
-  std::optional<Span> masterSpan;
-  if (const auto start = master ? timeOf(master, ICAL_DTSTART_PROPERTY, calendar) : std::nullopt) {
-    const Span span = spanOf(master, *start, calendar).value_or(defaultSpan(*start));
-    masterSpan = span;
-    const bool recurring = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY) ||
-                           icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
-    if (!recurring && overrides.empty()) {
-      const double at = instantOf(*start);
-      const double end = endAt(start->wall, start->zone, at, span);
-      if (overlaps(at, end, window)) out.push_back({master, at, end, start->isDate});
-    } else {
-      std::map<double, Instance> instances;
-      expandMaster(master, *start, span, calendar, window, budget, instances);
-      for (icalcomponent* o : overrides) {
-        if (const auto id = timeOf(o, ICAL_RECURRENCEID_PROPERTY, calendar)) instances.erase(instantOf(*id));
-      }
-      for (const auto& [at, instance] : instances) {
-        if (overlaps(at, instance.end, window)) out.push_back({master, at, instance.end, instance.allDay});
-      }
+  const std::optional<ZonedTime> start = master ? timeOf(master, ICAL_DTSTART_PROPERTY, scope) : std::nullopt;
+  const std::optional<Span> masterSpan =
+      start ? std::optional<Span>(spanOf(master, *start, scope).value_or(defaultSpan(*start))) : std::nullopt;
+
+  std::vector<Change> changes;
+  double slack = 0;  // how far overrides of a range move occurrences, and how long they make them
+  for (icalcomponent* o : overrides) {
+    if (!budget.spend()) break;
+    Change change;
+    change.component = o;
+    change.id = timeOf(o, ICAL_RECURRENCEID_PROPERTY, scope);
+    change.start = timeOf(o, ICAL_DTSTART_PROPERTY, scope);
+    if (!change.start) change.start = change.id;
+    if (change.start) change.span = spanOf(o, *change.start, scope);
+    change.range = isThisAndFuture(o) && change.id;
+    change.cancelled = isCancelled(o);
+    if (change.range && change.start) {
+      const Span span = change.span.value_or(masterSpan.value_or(Span{}));
+      slack = std::max(slack, std::fabs(instantOf(*change.start) - instantOf(*change.id)) +
+                                  static_cast<double>(span.days * kSecondsPerDay) + span.seconds);
     }
+    changes.push_back(change);
   }
 
-  // An override replaces its occurrence; a cancelled one only removes it.
-  for (icalcomponent* o : overrides) {
-    if (isCancelled(o)) continue;
-    auto start = timeOf(o, ICAL_DTSTART_PROPERTY, calendar);
-    if (!start) start = timeOf(o, ICAL_RECURRENCEID_PROPERTY, calendar);
-    if (!start) continue;
-    auto span = spanOf(o, *start, calendar);
-    if (!span) span = masterSpan.value_or(defaultSpan(*start));
-    const double at = instantOf(*start);
-    const double end = endAt(start->wall, start->zone, at, *span);
-    if (overlaps(at, end, window)) out.push_back({o, at, end, start->isDate});
+  std::map<double, Instance> instances;
+  const bool recurring = master && (icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY) ||
+                                    icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY));
+  if (start && !recurring && changes.empty()) {
+    // A single event: its times may carry exact copies.
+    const double visible = instantOf(*start);
+    const double at = instantAsWritten(master, ICAL_DTSTART_PROPERTY, *start);
+    double end = endAt(start->wall, start->zone, visible, *masterSpan);
+    if (const auto dtend = timeOf(master, ICAL_DTEND_PROPERTY, scope)) end = instantAsWritten(master, ICAL_DTEND_PROPERTY, *dtend);
+    end = std::max(at, end);
+    if (overlaps(at, end, window)) out.push_back({master, at, end, start->isDate});
+    return;
+  }
+  if (start) expandMaster(master, *start, *masterSpan, scope, window, slack, budget, instances);
+
+  // Of several versions of one override, the latest counts.
+  std::map<double, std::size_t> latest;
+  std::vector<bool> superseded(changes.size(), false);
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    Change& change = changes[i];
+    if (!change.id) continue;
+    change.occurrence = occurrenceNamed(*change.id, start, instances);
+    const auto [found, added] = latest.try_emplace(change.occurrence, i);
+    if (added) continue;
+    const bool newer = supersedes(change.component, changes[found->second].component);
+    superseded[newer ? found->second : i] = true;
+    if (newer) found->second = i;
+  }
+
+  // Each override replaces its occurrence; one for a range also moves the later occurrences as
+  // it moved its own, gives them its length and texts (or removes them, when cancelled), up to
+  // the next range.
+  std::vector<const Change*> ranges;
+  for (const auto& [occurrence, i] : latest) {
+    instances.erase(occurrence);
+    Change& change = changes[i];
+    if (!change.range || !start || !change.start) continue;
+    change.shift = wallAt(instantOf(*change.start), start->zone) - wallAt(change.occurrence, start->zone);
+    ranges.push_back(&change);
+  }
+  auto nextRange = ranges.begin();
+  const Change* range = nullptr;
+  for (const auto& [at, instance] : instances) {
+    while (nextRange != ranges.end() && (*nextRange)->occurrence < at) range = *nextRange++;
+    if (!range) {
+      if (overlaps(at, instance.end, window)) out.push_back({master, at, instance.end, instance.allDay});
+      continue;
+    }
+    if (range->cancelled) continue;
+    const WallSeconds moved = wallAt(at, start->zone) + range->shift;
+    const double movedAt = instantOf(moved, start->zone);
+    const double end = endAt(moved, start->zone, movedAt, range->span.value_or(*masterSpan));
+    if (overlaps(movedAt, end, window)) out.push_back({range->component, movedAt, end, range->start->isDate});
+  }
+
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const Change& change = changes[i];
+    if (superseded[i] || change.cancelled || !change.start) continue;
+    const Span span = change.span.value_or(masterSpan.value_or(defaultSpan(*change.start)));
+    const double at = instantOf(*change.start);
+    const double end = endAt(change.start->wall, change.start->zone, at, span);
+    if (overlaps(at, end, window)) out.push_back({change.component, at, end, change.start->isDate});
   }
   std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                    [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });

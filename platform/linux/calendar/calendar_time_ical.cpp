@@ -4,9 +4,12 @@
 #include <cmath>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <libical/icaltz-util.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
 
 // Civil-date arithmetic on the proleptic Gregorian calendar (the algorithms of H. Hinnant).
 int64_t daysFromCivil(int64_t year, int month, int day) {
@@ -92,8 +95,13 @@ WallSeconds localWallAt(double instant) {
          tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
 }
 
+// Zone names are short: longer TZIDs are looked up nowhere, and the caches of lookups stop
+// growing at this size, so a file of many made-up names costs no memory that stays.
+constexpr std::size_t kMaxZoneName = 64;
+constexpr std::size_t kMaxCachedNames = 4096;
+
 bool isZoneName(const std::string& name) {
-  if (name.empty() || name.size() > 64 || name.front() == '/' || name.find("..") != std::string::npos) {
+  if (name.empty() || name.size() > kMaxZoneName || name.front() == '/' || name.find("..") != std::string::npos) {
     return false;
   }
   for (const char c : name) {
@@ -104,27 +112,87 @@ bool isZoneName(const std::string& name) {
   return true;
 }
 
+// libical expands a zone's rules from their start up to the year it converts, and again from
+// the start each time a later year is asked for. So every zone is expanded up to
+// kLastExpandedYear when it is first used, and times of later years are converted in a year of
+// the 28 before it that starts on the same weekday and has as many days (its dates fall on the
+// same weekdays, so yearly rules give the same changes) and moved back. A zone is then expanded
+// once, and its cost is known before reading: the reader counts it for each VTIMEZONE.
+const int64_t kFoldFromDay = daysFromCivil(kLastExpandedYear, 1, 1);
+
+/// The days by which a wall time on or after kFoldFromDay is moved into the years before it.
+int64_t foldDays(int64_t day) {
+  if (day < kFoldFromDay) return 0;
+  const int64_t year = civilFromDays(day).year;
+  const int64_t start = daysFromCivil(year, 1, 1);
+  const auto leap = [](int64_t y) { return daysInMonth(y, 2) == 29; };
+  for (int64_t y = kLastExpandedYear - 28; y < kLastExpandedYear; ++y) {
+    const int64_t yearStart = daysFromCivil(y, 1, 1);
+    if (leap(y) == leap(year) && weekdayOfDays(yearStart) == weekdayOfDays(start)) return start - yearStart;
+  }
+  return 0;  // the 28 years hold every kind of year
+}
+
+double zoneInstantOf(WallSeconds wall, Zone zone) {
+  const WallSeconds shift = foldDays(floorDiv(wall, kSecondsPerDay)) * kSecondsPerDay;
+  const icaltimetype time = icalTimeOf(wall - shift, false);
+  return static_cast<double>(icaltime_as_timet_with_zone(time, zone)) + static_cast<double>(shift);
+}
+
+void expandOnce(Zone zone) {
+  if (zone) zoneInstantOf((kFoldFromDay - 1) * kSecondsPerDay, zone);
+}
+
 /// A zone of the system's time zone database, looked up once per name for the whole process.
 Zone databaseZone(const std::string& name) {
   static std::unordered_map<std::string, Zone> cache;
+  if (!isZoneName(name)) return nullptr;
   if (const auto found = cache.find(name); found != cache.end()) return found->second;
-  Zone zone = nullptr;
-  if (isZoneName(name)) {
-    zone = icaltimezone_get_builtin_timezone(name.c_str());
-    // Names outside zone.tab (links such as US/Eastern) are read from the database directly;
-    // the zone lives as long as the process, like the built-in ones.
-    if (!zone) {
-      if (IcalComponentPtr component{icaltzutil_fetch_timezone(name.c_str())}) {
-        IcalTimezonePtr owned(icaltimezone_new());
-        // On success the zone owns the component, and the process keeps the zone.
-        if (icaltimezone_set_component(owned.get(), component.get())) {
-          component.release();
-          zone = owned.release();
-        }
+  Zone zone = icaltimezone_get_builtin_timezone(name.c_str());
+  // Names outside zone.tab (links such as US/Eastern) are read from the database directly;
+  // the zone lives as long as the process, like the built-in ones.
+  if (!zone) {
+    if (IcalComponentPtr component{icaltzutil_fetch_timezone(name.c_str())}) {
+      IcalTimezonePtr owned(icaltimezone_new());
+      // On success the zone owns the component, and the process keeps the zone.
+      if (icaltimezone_set_component(owned.get(), component.get())) {
+        component.release();
+        zone = owned.release();
       }
     }
   }
-  cache.emplace(name, zone);
+  expandOnce(zone);
+  // Every zone found is kept (the database holds a few hundred); names that are none, while there is room.
+  if (zone || cache.size() < kMaxCachedNames) cache.emplace(name, zone);
+  return zone;
+}
+
+/// The database zone of a Windows zone name, through ICU's mapping of Windows zones.
+Zone windowsZone(std::string name) {
+  static std::unordered_map<std::string, Zone> cache;
+  // Producers differ in the spaces and quotes around the name and between its words.
+  std::string plain;
+  for (const char c : name) {
+    if (c == '"') continue;
+    if (c == ' ' || c == '\t') {
+      if (!plain.empty() && plain.back() != ' ') plain += ' ';
+    } else {
+      plain += c;
+    }
+  }
+  if (!plain.empty() && plain.back() == ' ') plain.pop_back();
+  if (plain.empty() || plain.size() > kMaxZoneName) return nullptr;
+  if (const auto found = cache.find(plain); found != cache.end()) return found->second;
+  Zone zone = nullptr;
+  icu::UnicodeString id;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::TimeZone::getIDForWindowsID(icu::UnicodeString::fromUTF8(plain), nullptr, id, status);
+  if (U_SUCCESS(status) && !id.isEmpty()) {
+    std::string databaseName;
+    id.toUTF8String(databaseName);
+    zone = databaseZone(databaseName);
+  }
+  if (zone || cache.size() < kMaxCachedNames) cache.emplace(plain, zone);
   return zone;
 }
 
@@ -133,17 +201,17 @@ Zone databaseZone(const std::string& name) {
 double instantOf(WallSeconds wall, Zone zone) {
   if (zone == utcZone()) return static_cast<double>(wall);
   if (!zone) return localInstantOf(wall);
-  icaltimetype time = icalTimeOf(wall, false);
-  return static_cast<double>(icaltime_as_timet_with_zone(time, zone));
+  return zoneInstantOf(wall, zone);
 }
 
 WallSeconds wallAt(double instant, Zone zone) {
   const auto seconds = static_cast<WallSeconds>(std::floor(instant));
   if (zone == utcZone()) return seconds;
   if (!zone) return localWallAt(instant);
-  icaltimetype time = icalTimeOf(seconds, false);
+  const WallSeconds shift = foldDays(floorDiv(seconds, kSecondsPerDay)) * kSecondsPerDay;
+  icaltimetype time = icalTimeOf(seconds - shift, false);
   icaltimezone_convert_time(&time, const_cast<icaltimezone*>(utcZone()), const_cast<icaltimezone*>(zone));
-  return wallOf(time);
+  return wallOf(time) + shift;
 }
 
 Zone zoneForTzid(const char* tzid, icalcomponent* calendar) {
@@ -156,12 +224,30 @@ Zone zoneForTzid(const char* tzid, icalcomponent* calendar) {
   if (name == "UTC" || name == "Etc/UTC" || name == "GMT") return utcZone();
   if (Zone zone = databaseZone(name)) return zone;
   if (calendar && icalcomponent_isa(calendar) == ICAL_VCALENDAR_COMPONENT) {
-    if (Zone zone = icalcomponent_get_timezone(calendar, tzid)) return zone;
+    if (Zone zone = icalcomponent_get_timezone(calendar, tzid)) {
+      expandOnce(zone);
+      return zone;
+    }
   }
-  return nullptr;
+  return windowsZone(name);
 }
 
-ZonedTime zonedTimeOf(const icaltimetype& value, icalproperty* property, icalcomponent* calendar) {
+ZoneScope zoneScopeOf(icalcomponent* calendar) {
+  ZoneScope scope;
+  if (!calendar || icalcomponent_isa(calendar) != ICAL_VCALENDAR_COMPONENT) return scope;
+  scope.calendar = calendar;
+  for (icalproperty* x = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); x;
+       x = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
+    const char* name = icalproperty_get_x_name(x);
+    if (name && std::string_view(name) == "X-WR-TIMEZONE") {
+      scope.floating = zoneForTzid(icalproperty_get_x(x), calendar);
+      break;
+    }
+  }
+  return scope;
+}
+
+ZonedTime zonedTimeOf(const icaltimetype& value, icalproperty* property, const ZoneScope& scope) {
   ZonedTime time;
   time.wall = wallOf(value);
   time.isDate = value.is_date != 0;
@@ -171,7 +257,8 @@ ZonedTime zonedTimeOf(const icaltimetype& value, icalproperty* property, icalcom
     return time;
   }
   if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
-    time.zone = zoneForTzid(icalparameter_get_tzid(tzid), calendar);
+    time.zone = zoneForTzid(icalparameter_get_tzid(tzid), scope.calendar);
   }
+  if (!time.zone) time.zone = scope.floating;
   return time;
 }

@@ -33,15 +33,31 @@ icaltimetype icalTimeOf(WallSeconds wall, bool isDate);
 /// follows TZ and /etc/localtime as the C library does.
 using Zone = const icaltimezone*;
 
+/// The year up to which libical expands the rules of a zone; times from then on are converted
+/// with the rules of an earlier year of the same kind (see instantOf).
+constexpr int64_t kLastExpandedYear = 2100;
+
 /// The instant (seconds since the epoch) of a wall time in a zone.
 double instantOf(WallSeconds wall, Zone zone);
 /// The wall time in a zone of an instant.
 WallSeconds wallAt(double instant, Zone zone);
 
-/// The zone a TZID names. Zones of the system's time zone database come first: their rules are
-/// complete, where the VTIMEZONE blocks of many producers hold only today's rules. Other names use
-/// the calendar's VTIMEZONE of that TZID; an unknown TZID reads as local time.
+/// The zone a TZID names, or none. Zones of the system's time zone database come first: their
+/// rules are complete, where the VTIMEZONE blocks of many producers hold only today's rules.
+/// Other names use the calendar's VTIMEZONE of that TZID, then the database zone of a Windows
+/// zone name ("Pacific Standard Time", as Outlook and Exchange write them).
 Zone zoneForTzid(const char* tzid, icalcomponent* calendar);
+
+/// Where the values of one calendar object are read: its VTIMEZONEs, and the zone of its
+/// floating times.
+struct ZoneScope {
+  icalcomponent* calendar = nullptr;  // the VCALENDAR, or none for a lone VEVENT
+  Zone floating = nullptr;            // the zone of X-WR-TIMEZONE; none: local time
+};
+
+/// The scope of a VCALENDAR (or of a lone VEVENT). Calendar exports name the zone of their
+/// floating times in X-WR-TIMEZONE, and the programs that import them read those times there.
+ZoneScope zoneScopeOf(icalcomponent* calendar);
 
 /// A DATE or DATE-TIME value and the zone it is read in.
 struct ZonedTime {
@@ -51,7 +67,8 @@ struct ZonedTime {
 };
 
 /// A value of a property that may carry a TZID parameter (DTSTART, DTEND, RECURRENCE-ID,
-/// EXDATE, RDATE): UTC when written with Z, the TZID's zone, else local time (floating and DATE).
-ZonedTime zonedTimeOf(const icaltimetype& value, icalproperty* property, icalcomponent* calendar);
+/// EXDATE, RDATE): UTC when written with Z, the TZID's zone; floating times and unknown TZIDs
+/// in the scope's floating zone; dates in local time.
+ZonedTime zonedTimeOf(const icaltimetype& value, icalproperty* property, const ZoneScope& scope);
 
 inline double instantOf(const ZonedTime& time) { return instantOf(time.wall, time.zone); }

@@ -2,7 +2,8 @@
 // as its own `<UID>.ics` file, atomically and without ever replacing a file that is there.
 //
 // Times: a timed event's DTSTART and DTEND are UTC DATE-TIME values in whole seconds (the format
-// has no finer unit), each instant rounded to the nearest second, halves away from zero. An
+// has no finer unit), each instant rounded to the nearest second, halves away from zero, with
+// the exact instant beside them when it has a fraction (see calendar_text_ical.h). An
 // all-day event gets DATE values in the user's time zone: DTSTART is the day that holds the
 // start instant; DTEND (exclusive) is the day after the one that holds the end instant, or that
 // day itself when the end falls exactly on its midnight after the start day, so [midnight,
@@ -22,6 +23,7 @@
 #include <glib.h>
 #include <libical/ical.h>
 
+#include "common/command_line.h"
 #include "platform/linux/calendar/ical_ptr.h"
 #include "platform/linux/calendar/calendar_folders.h"
 #include "platform/linux/calendar/calendar_reader_ical.h"
@@ -45,6 +47,9 @@ std::string newUid() {
 }
 
 std::string systemMessage(int error) { return g_strerror(error); }
+
+/// A path or name as text for a message: file names are bytes, which need not be UTF-8.
+std::string shown(const std::string& bytes) { return decodeUTF8Lossy(bytes); }
 
 std::string isoInstant(double seconds) {
   const double wholeMs = std::round(seconds * 1000);
@@ -123,6 +128,10 @@ std::string calendarText(const NewEvent& event, const std::string& uid, const Sp
       vevent, icalproperty_new_dtstamp(icaltime_current_time_with_zone(icaltimezone_get_utc_timezone())));
   icalcomponent_add_property(vevent, icalproperty_new_dtstart(span.start));
   icalcomponent_add_property(vevent, icalproperty_new_dtend(span.end));
+  if (!event.allDay) {
+    addExactInstant(vevent, ICAL_DTSTART_PROPERTY, event.startDate);
+    addExactInstant(vevent, ICAL_DTEND_PROPERTY, event.endDate);
+  }
   addTextProperty(vevent, ICAL_SUMMARY_PROPERTY, withLineFeeds(event.title));
   if (event.location) addTextProperty(vevent, ICAL_LOCATION_PROPERTY, withLineFeeds(*event.location));
   if (event.notes) addTextProperty(vevent, ICAL_DESCRIPTION_PROPERTY, withLineFeeds(*event.notes));
@@ -171,7 +180,7 @@ std::variant<CalendarEvent, StoreError> writeCalendarEvent(const std::string& ro
     return StoreError{"The event's end (" + end + ") is before its start (" + start + ")."};
   }
   if (!isPlainFolderName(event.calendar.identifier)) {
-    return StoreError{"The calendar \"" + event.calendar.identifier + "\" is not a calendar folder."};
+    return StoreError{"The calendar \"" + shown(event.calendar.identifier) + "\" is not a calendar folder."};
   }
   const std::string folder = root + "/" + event.calendar.identifier;
 
@@ -180,16 +189,15 @@ std::variant<CalendarEvent, StoreError> writeCalendarEvent(const std::string& ro
     const std::string path = folder + "/" + uid + ".ics";
     const int error = placeNewFile(folder, uid + ".ics", calendarText(event, uid, *span));
     if (error == EEXIST) continue;
-    if (error != 0) return StoreError{"Could not save the event in " + folder + ": " + systemMessage(error) + "."};
-    // Read back the one event of the new file, at an instant that it holds: its stored start
-    // when timed, the given start (inside its first day) when all-day.
-    const double heldAt = event.allDay ? event.startDate : std::round(event.startDate);
-    for (auto& stored : readCalendarFile(path, event.calendar.title, heldAt, heldAt)) {
+    if (error != 0) return StoreError{"Could not save the event in " + shown(folder) + ": " + systemMessage(error) + "."};
+    // Read back the one event of the new file, over a window that holds its start: the given
+    // start (inside its first day when all-day) or the whole second stored for it.
+    for (auto& stored : readCalendarFile(path, event.calendar.title, event.startDate - 1, event.startDate + 1)) {
       if (stored.calendarItemIdentifier == uid) return std::move(stored);
     }
     unlink(path.c_str());
     syncFolder(folder);
-    return StoreError{"The saved event could not be read back from " + path + ", so it was removed."};
+    return StoreError{"The saved event could not be read back from " + shown(path) + ", so it was removed."};
   }
-  return StoreError{"Could not find a free name for the event in " + folder + "."};
+  return StoreError{"Could not find a free name for the event in " + shown(folder) + "."};
 }

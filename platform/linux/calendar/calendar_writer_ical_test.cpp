@@ -102,6 +102,10 @@ TEST_F(CalendarWriter, WritesOneFileNamedAfterItsUidAndReadsItBack) {
   EXPECT_EQ(icalcomponent_get_uid(vevent), saved.calendarItemIdentifier);
   EXPECT_EQ(propertyText(vevent, ICAL_DTSTART_PROPERTY), "20240501T100000Z");
   EXPECT_EQ(propertyText(vevent, ICAL_DTEND_PROPERTY), "20240501T110001Z");
+  std::ifstream file(root / "Work" / name, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), {}};
+  EXPECT_NE(text.find("\r\nX-ORVANE-EXACT-DTSTART:1714557600.4\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nX-ORVANE-EXACT-DTEND:1714561200.5\r\n"), std::string::npos);
   EXPECT_EQ(icalcomponent_get_summary(vevent), e.title);
   EXPECT_EQ(icalcomponent_get_location(vevent), *e.location);
   EXPECT_EQ(icalcomponent_get_description(vevent), *e.notes);
@@ -110,8 +114,9 @@ TEST_F(CalendarWriter, WritesOneFileNamedAfterItsUidAndReadsItBack) {
   EXPECT_EQ(saved.title, e.title);
   EXPECT_EQ(saved.location, e.location);
   EXPECT_EQ(saved.notes, e.notes);
-  EXPECT_EQ(saved.startDate, 1714557600);
-  EXPECT_EQ(saved.endDate, 1714561201);
+  // The file holds whole seconds, and the exact instants beside them.
+  EXPECT_EQ(saved.startDate, 1714557600.4);
+  EXPECT_EQ(saved.endDate, 1714561200.5);
   EXPECT_FALSE(saved.isAllDay);
   EXPECT_EQ(saved.calendarTitle, "My Work");
 }

@@ -21,3 +21,8 @@ struct IcalTimezoneFree {
   void operator()(icaltimezone* zone) const { icaltimezone_free(zone, 1); }
 };
 using IcalTimezonePtr = std::unique_ptr<icaltimezone, IcalTimezoneFree>;
+
+struct IcalParserFree {
+  void operator()(icalparser* parser) const { icalparser_free(parser); }
+};
+using IcalParserPtr = std::unique_ptr<icalparser, IcalParserFree>;
