@@ -17,8 +17,7 @@
 class IcalCalendarStoreTraits {
  public:
   static constexpr const char* kName = "ICalendar";
-  // The prompt runs on every request, decided or not.
-  static constexpr bool kAnswersDecidedRequestsAtOnce = false;
+  static constexpr bool kAnswersDecidedRequestsAtOnce = true;
 
   IcalCalendarStoreTraits();  // an empty calendar folder, no records, prompts dismissed
   std::unique_ptr<CalendarStore> makeStore();

@@ -6,12 +6,21 @@
 #include "platform/bundle_info.h"
 #include "platform/linux/calendar/calendar_access_prompt.h"
 #include "platform/linux/privacy/ask_and_record.h"
+#include "platform/linux/privacy/privacy_grants.h"
 #include "platform/linux/privacy/privacy_vocabulary.h"
 
 namespace {
 
 void askAndAnswer(const std::string& bundleId, const std::string& appName, const std::string& message,
                   const AccessCompletion& completion) {
+  // A decision already recorded is the answer, as the platform's own store gives it without a
+  // prompt; asking again could overwrite it. Write-only access may still be raised to full.
+  switch (rawStateOfEntry(kCalendarService, readPrivacyGrant(bundleId, kCalendarService))) {
+    case CalendarAuthorization::fullAccess: return completion(true, std::nullopt);
+    case CalendarAuthorization::denied:
+    case CalendarAuthorization::restricted: return completion(false, std::nullopt);
+    default: break;
+  }
   const AskResult result = askAndRecord(kCalendarService, bundleId, appName, message, "full", "denied");
   if (std::holds_alternative<answer::Granted>(result)) return completion(true, std::nullopt);
   if (const auto* failed = std::get_if<answer::PromptFailed>(&result)) {
