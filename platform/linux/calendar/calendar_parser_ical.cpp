@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include <glib.h>
 
@@ -61,7 +62,7 @@ struct RawTexts {
 struct Observance {
   int64_t firstYear = 1;
   int64_t changes = 1;  // DTSTART
-  std::optional<std::string> rule;
+  std::optional<std::pair<std::string, std::string>> rule;  // its parameters and value
 };
 
 struct Open {
@@ -228,7 +229,7 @@ class Scanner {
         } else if (equalsIgnoringCase(line.name, "RDATE")) {
           observance_.changes += static_cast<int64_t>(splitOn(line.value, ',').size());
         } else if (equalsIgnoringCase(line.name, "RRULE")) {
-          if (!observance_.rule) observance_.rule = std::string(line.params) + ":" + std::string(line.value);
+          if (!observance_.rule) observance_.rule.emplace(line.params, line.value);
           return true;
         }
         return forward(component, line, kObservanceProperties);
@@ -288,13 +289,10 @@ class Scanner {
   bool finishObservance() {
     int64_t changes = observance_.changes;
     if (observance_.rule) {
-      const std::string& rule = *observance_.rule;
-      const std::size_t colon = rule.find(':');
-      if (const auto ruleChanges = zoneRuleChanges(std::string_view(rule).substr(colon + 1), observance_.firstYear)) {
+      const auto& [params, rule] = *observance_.rule;
+      if (const auto ruleChanges = zoneRuleChanges(rule, observance_.firstYear)) {
         changes += *ruleChanges;
-        if (!write("RRULE", std::string_view(rule).substr(0, colon), std::string_view(rule).substr(colon + 1))) {
-          return false;
-        }
+        if (!write("RRULE", params, rule)) return false;
       }
     }
     return budget_.spend(changes * kStepsPerZoneChange);

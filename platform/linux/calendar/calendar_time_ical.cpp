@@ -168,7 +168,7 @@ Zone databaseZone(const std::string& name) {
 }
 
 /// The database zone of a Windows zone name, through ICU's mapping of Windows zones.
-Zone windowsZone(std::string name) {
+Zone windowsZone(const std::string& name) {
   static std::unordered_map<std::string, Zone> cache;
   // Producers differ in the spaces and quotes around the name and between its words.
   std::string plain;
