@@ -16,12 +16,14 @@ std::string decimal(double value) {
   return std::string(text, result.ptr);
 }
 
+// A non-empty string value; one holding NUL (escaped as \u0000) is no text, as a raw NUL makes
+// the whole reply none.
 std::optional<std::string> text(const json& object, const char* key) {
   const auto found = object.find(key);
-  if (found == object.end() || !found->is_string() || found->get_ref<const std::string&>().empty()) {
-    return std::nullopt;
-  }
-  return found->get<std::string>();
+  if (found == object.end() || !found->is_string()) return std::nullopt;
+  const auto& value = found->get_ref<const std::string&>();
+  if (value.empty() || value.find('\0') != std::string::npos) return std::nullopt;
+  return value;
 }
 
 std::optional<std::string> firstText(const json& object, std::initializer_list<const char*> keys) {

@@ -17,6 +17,7 @@ std::string nominatimReverseURL(std::string_view base, double latitude, double l
 
 /// The placemark of a jsonv2 reverse reply: locality from address.city, town, village, hamlet or
 /// municipality; sub-administrative area from county; administrative area from state; name from
-/// name, else display_name. Empty or non-text values count as missing. A body that is not UTF-8,
-/// not a JSON object, or a reply carrying "error" is a geocoding error.
+/// name, else display_name. Empty values, values holding NUL and non-text values count as
+/// missing. A body that is not UTF-8, not a JSON object, or a reply carrying "error" is a
+/// geocoding error.
 std::variant<std::vector<Placemark>, GeocodingError> placemarksFromNominatimReply(std::string_view body);

@@ -24,6 +24,10 @@ TEST(NominatimReply, MapsAddressFieldsToAPlacemark) {
           "state":null}})",
        "Les Houches", {}, {}, "Mont Blanc, France"},
       {R"({"display_name":"Atlantic Ocean","address":"not an object"})", {}, {}, {}, "Atlantic Ocean"},
+      // An escaped NUL makes a value no text, as a raw one makes the reply no text.
+      {R"({"name":"Bell\u0000ecour","display_name":"Lyon","address":{"city":"\u0000","town":"Lyon",
+          "state":"A\u0000"}})",
+       "Lyon", {}, {}, "Lyon"},
       {R"({})", {}, {}, {}, {}},
   };
   for (const auto& c : cases) {
@@ -43,6 +47,7 @@ TEST(NominatimReply, AnythingElseIsAnError) {
   const std::pair<std::string, std::string> cases[] = {
       {R"({"error":"Unable to geocode"})", "Unable to geocode"},
       {R"({"error":{"code":400}})", "The geocoder found no place here."},
+      {R"({"error":"Unable\u0000"})", "The geocoder found no place here."},
       {"<html>busy</html>", "The geocoder's reply is not a JSON object."},
       {R"([{"address":{"city":"Lyon"}}])", "The geocoder's reply is not a JSON object."},
       {R"({"address":{"city":"Lyon"})", "The geocoder's reply is not a JSON object."},
