@@ -1,35 +1,17 @@
 // The floor under `calendar-helper events`: walks the calendar root the same way, reads every
 // .ics file and parses it with libical, and does nothing else. Prints the number of files parsed.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include <libical/ical.h>
 
+#include "calendar_root.h"
+
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-std::vector<std::string> sortedEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-  if (!dir) return names;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 bool parse(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -60,16 +42,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s CALENDAR_ROOT\n", argv[0]);
     return 2;
   }
-  const std::string root = argv[1];
   long parsed = 0;
-  for (const std::string& folder : sortedEntries(root)) {
-    if (folder.front() == '.') continue;
-    for (const std::string& file : sortedEntries(root + "/" + folder)) {
-      if (file.size() > 4 && file.compare(file.size() - 4, 4, ".ics") == 0) {
-        parsed += parse(root + "/" + folder + "/" + file);
-      }
-    }
-  }
+  walkCalendarRoot(argv[1], [](const std::string&) {}, [&](const std::string& file) { parsed += parse(file); });
   std::printf("%ld\n", parsed);
   return 0;
 }

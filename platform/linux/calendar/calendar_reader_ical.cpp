@@ -219,3 +219,10 @@ std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double st
   }
   return events;
 }
+
+std::vector<CalendarEvent> readCalendarFileUncut(const std::string& path, const std::string& calendarTitle,
+                                                 double start, double end, ListingBudget& listing) {
+  std::vector<CalendarEvent> events;
+  if (end >= start) readFile(path, calendarTitle, Window{start, end}, listing, events);
+  return events;
+}

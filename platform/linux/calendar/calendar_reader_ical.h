@@ -29,3 +29,9 @@ struct ListingBudget {
 /// readCalendarFile as one of the reads of a listing.
 std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle,
                                             double start, double end, ListingBudget& listing);
+
+/// readCalendarFile as one of the reads of a listing, without the cut of long windows: for a
+/// cache of listings, which reads a file whose events cannot recur over all time, and a series
+/// over some time around the window.
+std::vector<CalendarEvent> readCalendarFileUncut(const std::string& path, const std::string& calendarTitle,
+                                                 double start, double end, ListingBudget& listing);

@@ -3,7 +3,7 @@
 #include "platform/bundle_info.h"
 #include "platform/linux/calendar/calendar_access_prompt.h"
 #include "platform/linux/calendar/calendar_folders.h"
-#include "platform/linux/calendar/calendar_reader_ical.h"
+#include "platform/linux/calendar/calendar_index_listing.h"
 #include "platform/linux/calendar/calendar_writer_ical.h"
 #include "platform/linux/privacy/privacy_grants.h"
 #include "platform/linux/privacy/privacy_vocabulary.h"
@@ -21,7 +21,7 @@ class IcalCalendarStore final : public CalendarStore {
   }
 
   std::vector<CalendarEvent> events(double start, double end) override {
-    return readCalendarEvents(calendarRootPath(), start, end);
+    return readCalendarEventsIndexed(calendarIndexPath(), calendarRootPath(), start, end);
   }
 
   std::optional<Calendar> defaultCalendarForNewEvents() override {

@@ -1,0 +1,391 @@
+#include "platform/linux/calendar/calendar_index_listing.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <glib.h>
+
+#include "platform/linux/calendar/calendar_folders.h"
+#include "platform/linux/calendar/calendar_index_environment.h"
+#include "platform/linux/calendar/calendar_index_sqlite.h"
+#include "platform/linux/calendar/calendar_index_walk.h"
+#include "platform/linux/calendar/calendar_reader_ical.h"
+#include "platform/linux/calendar/calendar_recurrence_scan.h"
+#include "platform/linux/calendar/calendar_series_ical.h"
+#include "platform/linux/support/glib_handles.h"
+
+namespace {
+
+constexpr double kDay = 86400;
+// Longer windows are read directly: the reader cuts very long ones, and they are rare.
+constexpr double kLongestIndexedWindow = 366 * kDay;
+// A recurring file keeps its occurrences over the window and some time around it, so that the
+// next listings, whose windows move on with the clock, still find them.
+constexpr double kCoverBefore = 1 * kDay;
+constexpr double kCoverAfter = 7 * kDay;
+// A series with more occurrences than this in its cover is read for each window instead: that
+// many may reach the reader's budget for one file, which a wider window would reach sooner.
+// (A series that spends its budget on steps before the window, as one counted from long ago
+// does, has the same occurrences whatever the window, and is kept.)
+constexpr std::size_t kMostKeptOccurrences = 4096;
+// A file that took the reader's whole time for one file was cut short at a moment that no other
+// read would repeat: it lists nothing until it changes, and costs a stat till then.
+constexpr auto kSpentRead = std::chrono::seconds(2);
+// A file whose events cannot recur is read over all of time: wider than any time an event can
+// have, and small enough for wall-clock arithmetic.
+constexpr double kAllTime = 1e15;
+// Files are looked at up to this size; a larger one is read for each window (the reader may
+// well refuse it anyway).
+constexpr std::size_t kLargestKeptFile = 64 << 20;
+// A file whose events take more memory than this is read for each window instead: a listing
+// keeps only so many bytes of events, and all of time could come near that.
+constexpr std::size_t kMostKeptEventBytes = 8 << 20;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+int64_t realtimeNs() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+bool finiteTimes(const std::vector<CalendarEvent>& events) {
+  return std::all_of(events.begin(), events.end(),
+                     [](const CalendarEvent& e) { return std::isfinite(e.startDate) && std::isfinite(e.endDate); });
+}
+
+std::size_t bytesOf(const std::vector<CalendarEvent>& events) {
+  std::size_t bytes = events.capacity() * sizeof(CalendarEvent);
+  const auto text = [](const std::optional<std::string>& t) { return t ? t->capacity() : 0; };
+  for (const CalendarEvent& e : events) {
+    bytes += text(e.eventIdentifier) + e.calendarItemIdentifier.capacity() + text(e.title) + text(e.calendarTitle) +
+             text(e.location) + text(e.notes);
+  }
+  return bytes;
+}
+
+/// One listing: walks the root, takes what the index keeps for unchanged files, reads the rest,
+/// and brings the index up to date in one transaction.
+class Listing {
+ public:
+  Listing(const std::string& indexPath, const std::string& root, Window window, IndexedListingReport& report,
+          std::chrono::nanoseconds settleTime)
+      : indexPath_(indexPath),
+        root_(root),
+        window_(window),
+        report_(report),
+        trustedBeforeNs_(realtimeNs() - settleTime.count()),
+        snapshot_(indexPath) {}
+
+  std::vector<CalendarEvent> run() {
+    environment_ = calendarIndexEnvironment();
+    rebuild_ = snapshot_.environment() != environment_;
+    if (!rebuild_) folders_ = snapshot_.folders();
+    walkCalendarRoot(root_, [this](WalkedFolder& folder) { visit(folder); });
+    for (const auto& [name, folder] : folders_) {
+      write([&name = name](IndexWriter& writer) { writer.removeFolder(name); });
+    }
+    snapshot_.eventsNear(window_.start, window_.end,
+                         [this](int64_t folder, DecodedEvent&& kept) { take(folder, std::move(kept)); });
+    snapshot_.close();
+    if (rebuild_) write([](IndexWriter&) {});
+    if (writer_) {
+      try {
+        writer_->commit();
+      } catch (const IndexFault&) {
+        // The listing stands; the next one reads these files again.
+      }
+    }
+
+    std::sort(listed_.begin(), listed_.end(), [](const Listed& a, const Listed& b) {
+      return a.position != b.position ? a.position < b.position : a.ordinal < b.ordinal;
+    });
+    std::vector<CalendarEvent> events;
+    events.reserve(listed_.size());
+    for (Listed& listed : listed_) events.push_back(std::move(listed.event));
+    return events;
+  }
+
+ private:
+  /// An event in listing order: the file's place in the walk, then the event's in the file.
+  struct Listed {
+    uint32_t position;
+    int64_t ordinal;
+    CalendarEvent event;
+  };
+  /// A file whose kept events are listed, and where it stands.
+  struct KeptFile {
+    int64_t id;
+    uint32_t position;
+    bool operator<(const KeptFile& other) const { return id < other.id; }
+  };
+  /// A folder being walked: what the index has of it, and what it should have.
+  struct FolderState {
+    const WalkedFolder& walked;
+    std::optional<IndexedFolder> known;
+    IndexedFolder next;
+    std::vector<IndexedFile> nextFiles;
+    int64_t nextFileId = 1;
+    bool changed = false;
+    std::unordered_set<int64_t> removed;
+    std::set<int64_t> weeks;
+    std::map<int64_t, std::string> added;
+  };
+
+  bool trusted(const FileStamp& stamp) const { return stamp.changedNs < trustedBeforeNs_; }
+  static bool covers(const IndexedFile& file, const Window& window) {
+    return file.coverStart <= window.start && window.end <= file.coverEnd;
+  }
+
+  /// Runs one change in the write transaction, which begins with the first change. Once a change
+  /// fails nothing more is written; the listing goes on without it.
+  template <typename Change>
+  void write(Change&& change) {
+    if (writerFailed_) return;
+    try {
+      if (!writer_) writer_.emplace(indexPath_, environment_, rebuild_);
+      change(*writer_);
+    } catch (const IndexFault&) {
+      writer_.reset();
+      writerFailed_ = true;
+    }
+  }
+
+  void visit(WalkedFolder& walked) {
+    auto node = folders_.extract(walked.name);
+    FolderState folder{walked, std::nullopt, {}, {}, 1, false, {}, {}, {}};
+    if (node) folder.known = std::move(node.mapped());
+    const IndexedFolder* known = folder.known ? &*folder.known : nullptr;
+    folder.next.displayname = walked.displayname && trusted(*walked.displayname) ? walked.displayname : std::nullopt;
+    const bool titleKept = known && walked.displayname && known->displayname == walked.displayname;
+    folder.next.title = titleKept ? known->title : calendarTitleOf(walked.path);
+    folder.changed = !known || known->displayname != folder.next.displayname || known->title != folder.next.title;
+    const auto folderIndex = static_cast<uint32_t>(folderTitles_.size());
+    folderTitles_.push_back(folder.next.title);
+    const std::string& title = folderTitles_.back();
+    std::vector<IndexedFile> stored;
+    if (known) {
+      folder.next.version = known->version;
+      std::optional<std::vector<IndexedFile>> files = decodeFiles(known->files);
+      if (!files) throw IndexFault{true};
+      stored = std::move(*files);
+      for (const IndexedFile& file : stored) folder.nextFileId = std::max(folder.nextFileId, file.id + 1);
+      folderIndexOfId_.emplace(known->id, folderIndex);
+    }
+    std::vector<KeptFile>& kept = keptByFolder_.emplace_back();
+    auto next = stored.begin();
+    const auto gone = [&folder](const IndexedFile& row) {
+      folder.changed = true;
+      folder.removed.insert(row.id);
+      folder.weeks.insert(row.weeks.begin(), row.weeks.end());
+    };
+    for (const std::string& name : walked.files) {
+      while (next != stored.end() && next->name < name) gone(*next++);
+      const IndexedFile* row = next != stored.end() && next->name == name ? &*next++ : nullptr;
+      const uint32_t position = positions_++;
+      if (row) {
+        const std::optional<FileStamp> stamp = regularFileStamp(walked.fd, name);
+        if (stamp && row->stamp == stamp) {
+          if (row->keeping == FileKeeping::allTime || (row->keeping == FileKeeping::cover && covers(*row, window_))) {
+            kept.push_back({row->id, position});
+            folder.nextFiles.push_back(*row);
+            continue;
+          }
+          if (row->keeping == FileKeeping::spent) {
+            folder.nextFiles.push_back(*row);
+            continue;
+          }
+          if (row->keeping == FileKeeping::none && covers(*row, window_)) {
+            readForWindow(position, walked.path + "/" + name, title);
+            folder.nextFiles.push_back(*row);
+            continue;
+          }
+        }
+        gone(*row);
+      }
+      readForIndex(folder, name, position, title);
+    }
+    while (next != stored.end()) gone(*next++);
+    std::sort(kept.begin(), kept.end());
+
+    if (folder.changed) {
+      encodeFiles(folder.nextFiles, folder.next.files);
+      write([&folder](IndexWriter& writer) {
+        // Only over the folder as this listing found it: another listing may have changed it since.
+        if (writer.versionOf(folder.walked.name) != (folder.known ? std::optional(folder.known->version) : std::nullopt)) {
+          return;
+        }
+        writer.putFolder(folder.walked.name, folder.next, folder.removed, folder.weeks, folder.added);
+      });
+    }
+  }
+
+  void readForWindow(uint32_t position, const std::string& path, const std::string& title) {
+    ++report_.filesReadForWindow;
+    int64_t ordinal = 0;
+    for (CalendarEvent& event : readCalendarFile(path, title, window_.start, window_.end, windowReads_)) {
+      listed_.push_back({position, ordinal++, std::move(event)});
+    }
+  }
+
+  void readForIndex(FolderState& folder, const std::string& name, uint32_t position, const std::string& title) {
+    const std::string path = folder.walked.path + "/" + name;
+    if (outOfTime()) return;  // skipped, as the reader skips files past a listing's time
+    FileContent content = readFileAt(folder.walked.fd, name, kLargestKeptFile);
+    if (!content.regular) {
+      // Not a file that can be kept (a FIFO, a folder, a broken link): the reader decides.
+      readForWindow(position, path, title);
+      return;
+    }
+    ++report_.filesRead;
+    IndexedFile row;
+    row.name = name;
+    row.id = folder.nextFileId;
+    row.stamp = trusted(content.stamp) ? std::optional<FileStamp>(content.stamp) : std::nullopt;
+    const Window cover{window_.start - kCoverBefore, window_.end + kCoverAfter};
+    const bool readable = content.bytes.has_value();
+    const bool allTime = readable && !mayHoldRecurrence(*content.bytes);
+    content.bytes.reset();
+
+    // Each file read for the index has a budget of event bytes of its own, and the listing's time.
+    ListingBudget budget;
+    budget.deadline = windowReads_.deadline;
+    std::vector<CalendarEvent> events;
+    const auto began = std::chrono::steady_clock::now();
+    if (readable) {
+      events = allTime ? readCalendarFileUncut(path, title, -kAllTime, kAllTime, budget)
+                       : readCalendarFileUncut(path, title, cover.start, cover.end, budget);
+    }
+    const auto took = std::chrono::steady_clock::now() - began;
+    if (outOfTime()) {
+      // Cut short by the listing's time: listed as read, and read again next time.
+      listWithin(position, events);
+      return;
+    }
+    const bool keepable = readable && budget.eventBytes >= 0 && finiteTimes(events) &&
+                          bytesOf(events) <= kMostKeptEventBytes;
+    if (took >= kSpentRead) {
+      row.keeping = FileKeeping::spent;
+      row.coverStart = -kInfinity;
+      row.coverEnd = kInfinity;
+      events.clear();
+    } else if (keepable && allTime) {
+      row.keeping = FileKeeping::allTime;
+      row.coverStart = -kInfinity;
+      row.coverEnd = kInfinity;
+    } else if (keepable && events.size() <= kMostKeptOccurrences) {
+      row.keeping = FileKeeping::cover;
+      row.coverStart = cover.start;
+      row.coverEnd = cover.end;
+    } else {
+      // Read for each window while the stamp holds; a heavy series is looked at again once the
+      // window leaves its cover.
+      row.keeping = FileKeeping::none;
+      row.coverStart = readable && !allTime ? cover.start : -kInfinity;
+      row.coverEnd = readable && !allTime ? cover.end : kInfinity;
+      events.clear();
+    }
+    ++folder.nextFileId;
+    int64_t ordinal = 0;
+    for (const CalendarEvent& event : events) {
+      const int64_t week = weekOf(event.startDate, event.endDate);
+      if (row.weeks.empty() || row.weeks.back() != week) row.weeks.push_back(week);
+      encodeKeptEvent(row.id, ordinal++, event, title, folder.added[week]);
+    }
+    std::sort(row.weeks.begin(), row.weeks.end());
+    row.weeks.erase(std::unique(row.weeks.begin(), row.weeks.end()), row.weeks.end());
+    folder.weeks.insert(row.weeks.begin(), row.weeks.end());
+    folder.changed = true;
+    const FileKeeping keeping = row.keeping;
+    folder.nextFiles.push_back(std::move(row));
+
+    if (keeping == FileKeeping::none) {
+      readForWindow(position, path, title);
+    } else {
+      listWithin(position, events);
+    }
+  }
+
+  bool outOfTime() const { return std::chrono::steady_clock::now() > windowReads_.deadline; }
+
+  /// Lists the events of a file that overlap the window.
+  void listWithin(uint32_t position, std::vector<CalendarEvent>& events) {
+    int64_t ordinal = 0;
+    for (CalendarEvent& event : events) {
+      if (overlaps(event.startDate, event.endDate, window_)) listed_.push_back({position, ordinal, std::move(event)});
+      ++ordinal;
+    }
+  }
+
+  void take(int64_t folderId, DecodedEvent&& kept) {
+    CalendarEvent& event = kept.event;
+    const auto folder = folderIndexOfId_.find(folderId);
+    if (folder == folderIndexOfId_.end() || !overlaps(event.startDate, event.endDate, window_)) return;
+    const std::vector<KeptFile>& files = keptByFolder_[folder->second];
+    const auto file = std::lower_bound(files.begin(), files.end(), KeptFile{kept.file, 0});
+    if (file == files.end() || file->id != kept.file) return;
+    if (kept.titledByFolder) event.calendarTitle = folderTitles_[folder->second];
+    listed_.push_back({file->position, kept.ordinal, std::move(event)});
+  }
+
+  const std::string& indexPath_;
+  const std::string& root_;
+  const Window window_;
+  IndexedListingReport& report_;
+  const int64_t trustedBeforeNs_;
+  ListingBudget windowReads_;  // the listing's time, and the event bytes of files read for the window
+  IndexSnapshot snapshot_;
+  std::string environment_;
+  bool rebuild_ = false;
+  std::unordered_map<std::string, IndexedFolder> folders_;  // known folders not walked yet
+  std::optional<IndexWriter> writer_;
+  bool writerFailed_ = false;
+  std::vector<std::string> folderTitles_;
+  std::unordered_map<int64_t, uint32_t> folderIndexOfId_;  // of the folders found in the index
+  std::vector<std::vector<KeptFile>> keptByFolder_;         // by folder index, ordered by id
+  uint32_t positions_ = 0;
+  std::vector<Listed> listed_;
+};
+
+/// Removes a damaged index so that the next attempt builds a new one.
+bool removeIndex(const std::string& path) {
+  for (const char* suffix : {"-wal", "-shm"}) ::unlink((path + suffix).c_str());
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+}  // namespace
+
+std::vector<CalendarEvent> readCalendarEventsIndexed(const std::string& indexPath, const std::string& root,
+                                                     double start, double end, IndexedListingReport* report,
+                                                     std::chrono::nanoseconds settleTime) {
+  IndexedListingReport unused;
+  IndexedListingReport& done = report ? *report : unused;
+  done = {};
+  if (end >= start && end - start <= kLongestIndexedWindow) {
+    const GCharPtr folder(g_path_get_dirname(indexPath.c_str()));
+    g_mkdir_with_parents(folder.get(), 0700);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        std::vector<CalendarEvent> events = Listing(indexPath, root, Window{start, end}, done, settleTime).run();
+        done.indexUsed = true;
+        return events;
+      } catch (const IndexFault& fault) {
+        done = {};
+        if (!fault.damaged || !removeIndex(indexPath)) break;
+      }
+    }
+  }
+  return readCalendarEvents(root, start, end);
+}
+
+std::string calendarIndexPath() { return std::string(g_get_user_cache_dir()) + "/orvane/calendar-index.sqlite"; }

@@ -1,0 +1,339 @@
+#include "platform/linux/calendar/calendar_index_sqlite.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+constexpr int64_t kApplicationId = 0x4f52564e;  // "ORVN"
+constexpr int64_t kSchemaVersion = 1;
+// How long a listing waits for a lock before it does without the index.
+constexpr int kBusyMilliseconds = 100;
+constexpr double kWeekSeconds = 7 * 86400.0;
+// The log of changes is folded into the database once it holds this many pages, by the listing
+// that wrote the last of them; the listings between write no more than their changes.
+constexpr int kCheckpointPages = 2000;
+constexpr int64_t kLongEventsWeek = std::numeric_limits<int64_t>::min();
+
+constexpr const char* kSchema = R"(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;
+CREATE TABLE folders(name BLOB PRIMARY KEY, id INTEGER NOT NULL UNIQUE, version INTEGER NOT NULL,
+  displayname BLOB, title TEXT NOT NULL, files BLOB NOT NULL);
+CREATE TABLE weeks(id INTEGER PRIMARY KEY, week INTEGER NOT NULL, folder INTEGER NOT NULL, events BLOB NOT NULL,
+  UNIQUE(week, folder));
+)";
+
+bool isDamage(int code) {
+  switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+    case SQLITE_SCHEMA:
+    case SQLITE_ERROR:
+    case SQLITE_MISMATCH:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_RANGE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[noreturn]] void fail(int code) { throw IndexFault{isDamage(code)}; }
+
+void check(int code) {
+  if (code != SQLITE_OK) fail(code);
+}
+
+SqlitePtr openDatabase(const std::string& path) {
+  sqlite3* raw = nullptr;
+  const int code = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+  SqlitePtr db(raw);
+  check(code);
+  sqlite3_extended_result_codes(db.get(), 1);
+  check(sqlite3_busy_timeout(db.get(), kBusyMilliseconds));
+  // Checkpoints come with commits that make the log long, not with every listing's close.
+  check(sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr));
+  return db;
+}
+
+SqliteStatementPtr prepareOn(sqlite3* db, const char* sql) {
+  sqlite3_stmt* raw = nullptr;
+  const int code = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+  SqliteStatementPtr statement(raw);
+  check(code);
+  return statement;
+}
+
+/// Steps once: true with a row, false when done.
+bool step(sqlite3_stmt* statement) {
+  const int code = sqlite3_step(statement);
+  if (code == SQLITE_ROW) return true;
+  if (code == SQLITE_DONE) return false;
+  sqlite3_reset(statement);
+  fail(code);
+}
+
+void run(sqlite3_stmt* statement) {
+  while (step(statement)) {
+  }
+  sqlite3_reset(statement);
+}
+
+void execute(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
+
+int64_t integerOf(sqlite3* db, const char* sql) {
+  const SqliteStatementPtr statement = prepareOn(db, sql);
+  const int64_t value = step(statement.get()) ? sqlite3_column_int64(statement.get(), 0) : 0;
+  run(statement.get());
+  return value;
+}
+
+/// Whether the database holds this index: false for one that holds nothing yet; a fault for one
+/// that holds something else.
+bool isIndex(sqlite3* db) {
+  const int64_t application = integerOf(db, "PRAGMA application_id");
+  const int64_t version = integerOf(db, "PRAGMA user_version");
+  if (application == kApplicationId && version == kSchemaVersion) return true;
+  if (application == 0 && version == 0 && integerOf(db, "SELECT count(*) FROM sqlite_schema") == 0) return false;
+  throw IndexFault{true};
+}
+
+void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
+  check(sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC));
+}
+
+void bindBlob(sqlite3_stmt* statement, int index, std::string_view bytes) {
+  check(sqlite3_bind_blob(statement, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC));
+}
+
+std::string bytesOf(sqlite3_stmt* statement, int column) {
+  const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
+  return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))) : std::string();
+}
+
+std::optional<std::string> optionalText(sqlite3_stmt* statement, int column) {
+  if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return std::string(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+std::string stampBytes(const FileStamp& stamp) {
+  const int64_t fields[] = {stamp.device, stamp.inode, stamp.size, stamp.modifiedNs, stamp.changedNs};
+  return std::string(reinterpret_cast<const char*>(fields), sizeof fields);
+}
+
+std::optional<FileStamp> stampFrom(sqlite3_stmt* statement, int column) {
+  int64_t fields[5];
+  if (sqlite3_column_type(statement, column) != SQLITE_BLOB ||
+      static_cast<std::size_t>(sqlite3_column_bytes(statement, column)) != sizeof fields) {
+    return std::nullopt;
+  }
+  std::memcpy(fields, sqlite3_column_blob(statement, column), sizeof fields);
+  return FileStamp{fields[0], fields[1], fields[2], fields[3], fields[4]};
+}
+
+void bindStamp(sqlite3_stmt* statement, int index, const std::optional<FileStamp>& stamp, std::string& holder) {
+  if (!stamp) {
+    check(sqlite3_bind_null(statement, index));
+    return;
+  }
+  holder = stampBytes(*stamp);
+  bindBlob(statement, index, holder);
+}
+
+
+/// The events of `bytes` whose file is not in `removed`, as they are.
+void keepEvents(std::string_view bytes, const std::unordered_set<int64_t>& removed, std::string& out) {
+  while (!bytes.empty()) {
+    const std::string_view rest = bytes;
+    const std::optional<int64_t> file = fileOfKeptEvent(bytes);
+    if (!file || !skipKeptEvent(bytes)) throw IndexFault{true};
+    if (!removed.count(*file)) out.append(rest.substr(0, rest.size() - bytes.size()));
+  }
+}
+
+}  // namespace
+
+int64_t weekOf(double start, double end) {
+  if (std::max(start, end) - start > kWeekSeconds) return kLongEventsWeek;
+  return static_cast<int64_t>(std::floor(start / kWeekSeconds));
+}
+
+IndexSnapshot::IndexSnapshot(const std::string& path) : db_(openDatabase(path)) {
+  // WAL lets a listing read while another writes; the mode stays with the file.
+  const SqliteStatementPtr mode = prepareOn(db_.get(), "PRAGMA journal_mode = WAL");
+  if (!step(mode.get()) || optionalText(mode.get(), 0) != "wal") throw IndexFault{false};
+  run(mode.get());
+  execute(db_.get(), "BEGIN");
+  hasSchema_ = isIndex(db_.get());
+}
+
+std::optional<std::string> IndexSnapshot::environment() {
+  if (!hasSchema_) return std::nullopt;
+  const SqliteStatementPtr statement = prepareOn(db_.get(), "SELECT value FROM meta WHERE key = 'environment'");
+  std::optional<std::string> value;
+  if (step(statement.get())) value = optionalText(statement.get(), 0);
+  run(statement.get());
+  return value;
+}
+
+std::unordered_map<std::string, IndexedFolder> IndexSnapshot::folders() {
+  std::unordered_map<std::string, IndexedFolder> folders;
+  if (!hasSchema_) return folders;
+  const SqliteStatementPtr statement =
+      prepareOn(db_.get(), "SELECT name, id, version, displayname, title, files FROM folders");
+  sqlite3_stmt* s = statement.get();
+  while (step(s)) {
+    IndexedFolder folder;
+    folder.id = sqlite3_column_int64(s, 1);
+    folder.version = sqlite3_column_int64(s, 2);
+    folder.displayname = stampFrom(s, 3);
+    folder.title = optionalText(s, 4).value_or("");
+    folder.files = bytesOf(s, 5);
+    folders.emplace(bytesOf(s, 0), std::move(folder));
+  }
+  return folders;
+}
+
+void IndexSnapshot::eventsNear(double start, double end,
+                               const std::function<void(int64_t folder, DecodedEvent&&)>& take) {
+  if (!hasSchema_) return;
+  // A short event that reaches the window starts at most a week before it.
+  const SqliteStatementPtr statement = prepareOn(
+      db_.get(),
+      "SELECT folder, events FROM weeks WHERE week BETWEEN ?1 AND ?2 "
+      "UNION ALL SELECT folder, events FROM weeks WHERE week = ?3");
+  check(sqlite3_bind_int64(statement.get(), 1, weekOf(start - kWeekSeconds, start - kWeekSeconds) - 1));
+  check(sqlite3_bind_int64(statement.get(), 2, weekOf(end, end)));
+  check(sqlite3_bind_int64(statement.get(), 3, kLongEventsWeek));
+  sqlite3_stmt* s = statement.get();
+  while (step(s)) {
+    const int64_t folder = sqlite3_column_int64(s, 0);
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(s, 1));
+    std::string_view bytes(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
+    while (!bytes.empty()) {
+      std::optional<DecodedEvent> kept = decodeKeptEvent(bytes);
+      if (!kept) throw IndexFault{true};
+      take(folder, std::move(*kept));
+    }
+  }
+}
+
+void IndexSnapshot::close() { execute(db_.get(), "COMMIT"); }
+
+IndexWriter::IndexWriter(const std::string& path, const std::string& environment, bool rebuild)
+    : db_(openDatabase(path)) {
+  execute(db_.get(), "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32768");
+  sqlite3_wal_hook(
+      db_.get(),
+      [](void* pages, sqlite3*, const char*, int count) {
+        *static_cast<int*>(pages) = count;
+        return SQLITE_OK;
+      },
+      &logPages_);
+  execute(db_.get(), "BEGIN IMMEDIATE");
+  open_ = true;
+  if (!isIndex(db_.get())) {
+    execute(db_.get(), kSchema);
+    execute(db_.get(), ("PRAGMA application_id = " + std::to_string(kApplicationId) +
+                        "; PRAGMA user_version = " + std::to_string(kSchemaVersion))
+                           .c_str());
+  }
+  const SqliteStatementPtr read = prepareOn(db_.get(), "SELECT value FROM meta WHERE key = 'environment'");
+  const std::optional<std::string> current = step(read.get()) ? optionalText(read.get(), 0) : std::nullopt;
+  run(read.get());
+  if (rebuild) {
+    execute(db_.get(), "DELETE FROM weeks; DELETE FROM folders;");
+    const SqliteStatementPtr write =
+        prepareOn(db_.get(), "INSERT OR REPLACE INTO meta(key, value) VALUES('environment', ?1)");
+    bindText(write.get(), 1, environment);
+    run(write.get());
+  } else if (current != environment) {
+    // Another listing rebuilt the index for another time zone or program in the meantime.
+    throw IndexFault{false};
+  }
+}
+
+IndexWriter::~IndexWriter() {
+  if (open_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+std::optional<int64_t> IndexWriter::versionOf(const std::string& folder) {
+  const SqliteStatementPtr statement = prepareOn(db_.get(), "SELECT version FROM folders WHERE name = ?1");
+  bindBlob(statement.get(), 1, folder);
+  std::optional<int64_t> version;
+  if (step(statement.get())) version = sqlite3_column_int64(statement.get(), 0);
+  run(statement.get());
+  return version;
+}
+
+void IndexWriter::putFolder(const std::string& name, const IndexedFolder& folder,
+                            const std::unordered_set<int64_t>& removed, const std::set<int64_t>& weeks,
+                            const std::map<int64_t, std::string>& added) {
+  int64_t id = 0;
+  {
+    const SqliteStatementPtr known = prepareOn(db_.get(), "SELECT id FROM folders WHERE name = ?1");
+    bindBlob(known.get(), 1, name);
+    id = step(known.get()) ? sqlite3_column_int64(known.get(), 0)
+                           : integerOf(db_.get(), "SELECT coalesce(max(id), 0) + 1 FROM folders");
+    run(known.get());
+  }
+  std::string stamp;
+  const SqliteStatementPtr put = prepareOn(
+      db_.get(),
+      "INSERT INTO folders(name, id, version, displayname, title, files) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+      "ON CONFLICT(name) DO UPDATE SET version = excluded.version, displayname = excluded.displayname, "
+      "title = excluded.title, files = excluded.files");
+  bindBlob(put.get(), 1, name);
+  check(sqlite3_bind_int64(put.get(), 2, id));
+  check(sqlite3_bind_int64(put.get(), 3, folder.version + 1));
+  bindStamp(put.get(), 4, folder.displayname, stamp);
+  bindText(put.get(), 5, folder.title);
+  bindBlob(put.get(), 6, folder.files);
+  run(put.get());
+
+  const SqliteStatementPtr read = prepareOn(db_.get(), "SELECT events FROM weeks WHERE week = ?1 AND folder = ?2");
+  const SqliteStatementPtr write = prepareOn(
+      db_.get(),
+      "INSERT INTO weeks(week, folder, events) VALUES(?1, ?2, ?3) "
+      "ON CONFLICT(week, folder) DO UPDATE SET events = excluded.events");
+  const SqliteStatementPtr remove = prepareOn(db_.get(), "DELETE FROM weeks WHERE week = ?1 AND folder = ?2");
+  std::string events;
+  for (const int64_t week : weeks) {
+    events.clear();
+    if (!removed.empty()) {
+      check(sqlite3_bind_int64(read.get(), 1, week));
+      check(sqlite3_bind_int64(read.get(), 2, id));
+      if (step(read.get())) keepEvents(bytesOf(read.get(), 0), removed, events);
+      run(read.get());
+    }
+    if (const auto found = added.find(week); found != added.end()) events += found->second;
+    sqlite3_stmt* s = events.empty() ? remove.get() : write.get();
+    check(sqlite3_bind_int64(s, 1, week));
+    check(sqlite3_bind_int64(s, 2, id));
+    if (!events.empty()) bindBlob(s, 3, events);
+    run(s);
+  }
+}
+
+void IndexWriter::removeFolder(const std::string& name) {
+  for (const char* sql : {"DELETE FROM weeks WHERE folder = (SELECT id FROM folders WHERE name = ?1)",
+                          "DELETE FROM folders WHERE name = ?1"}) {
+    const SqliteStatementPtr statement = prepareOn(db_.get(), sql);
+    bindBlob(statement.get(), 1, name);
+    run(statement.get());
+  }
+}
+
+void IndexWriter::commit() {
+  execute(db_.get(), "COMMIT");
+  open_ = false;
+  // Waits for other readers no longer than for any lock; a busy log is folded in next time.
+  if (logPages_ >= kCheckpointPages) {
+    sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  }
+}

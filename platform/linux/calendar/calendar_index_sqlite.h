@@ -1,0 +1,83 @@
+#pragma once
+
+// The calendar index's database: an SQLite file (WAL) with a row per calendar folder, which holds
+// its title and what each of its .ics files was when it was last read, and rows of the kept
+// events of a folder by week of their start. A listing reads in one snapshot; changes go in one
+// transaction on a connection of their own, so no reader ever sees half of them.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/linux/calendar/calendar_index_codec.h"
+#include "platform/linux/calendar/calendar_index_walk.h"
+#include "platform/linux/calendar/sqlite_ptr.h"
+
+/// Thrown for any failure of the database. A damaged or foreign database is one to rebuild; any
+/// other fault (locked, read-only, no room, no folder) leaves it as it is.
+struct IndexFault {
+  bool damaged = false;
+};
+
+struct IndexedFolder {
+  int64_t id = 0;
+  int64_t version = 0;                   // changes with every write of the folder
+  std::optional<FileStamp> displayname;  // none: the title is read again
+  std::string title;
+  std::string files;  // its files in name order, encoded (see decodeFiles)
+};
+
+/// The week an event is kept in: that of its start, or one of its own for an event longer than
+/// a week, which every listing looks at.
+int64_t weekOf(double start, double end);
+
+/// One read snapshot of the index at `path`, which is created when missing. Throws IndexFault.
+class IndexSnapshot {
+ public:
+  explicit IndexSnapshot(const std::string& path);
+
+  /// What the kept events were read under (see calendarIndexEnvironment); none for a new index.
+  std::optional<std::string> environment();
+  std::unordered_map<std::string, IndexedFolder> folders();
+  /// Calls `take` with the folder of every kept event that may overlap [start, end], and of some
+  /// that do not.
+  void eventsNear(double start, double end, const std::function<void(int64_t folder, DecodedEvent&&)>& take);
+  /// Ends the snapshot.
+  void close();
+
+ private:
+  SqlitePtr db_;
+  bool hasSchema_ = false;
+};
+
+/// One write transaction on the index at `path`; nothing of it is kept unless commit succeeds.
+/// Throws IndexFault.
+class IndexWriter {
+ public:
+  /// With `rebuild` the index is emptied and takes `environment`; otherwise it must already be
+  /// for `environment`.
+  IndexWriter(const std::string& path, const std::string& environment, bool rebuild);
+  ~IndexWriter();
+  IndexWriter(const IndexWriter&) = delete;
+  IndexWriter& operator=(const IndexWriter&) = delete;
+
+  /// The folder's version in the index; none when it is not there.
+  std::optional<int64_t> versionOf(const std::string& folder);
+  /// Writes a folder (a new version of it) and changes its weeks: the events of the files
+  /// `removed` leave them, and `added` (encoded events by week) come in.
+  void putFolder(const std::string& name, const IndexedFolder& folder, const std::unordered_set<int64_t>& removed,
+                 const std::set<int64_t>& weeks, const std::map<int64_t, std::string>& added);
+  void removeFolder(const std::string& name);
+  void commit();
+
+ private:
+  SqlitePtr db_;
+  bool open_ = false;
+  int logPages_ = 0;  // in the log after the last commit
+};
