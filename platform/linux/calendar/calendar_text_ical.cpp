@@ -67,7 +67,7 @@ std::optional<std::string> exactText(std::optional<std::string> visible, std::op
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return visible;
   // The copy agrees when the visible value is what was written beside it, give or take the white
   // space at the ends that other programs drop.
-  const std::string_view shown = trimmed(visible.value_or(""));
+  const std::string_view shown = visible ? trimmed(*visible) : std::string_view();
   if (trimmed(text) != shown && trimmed(visibleForm(text)) != shown) return visible;
   return text;
 }
