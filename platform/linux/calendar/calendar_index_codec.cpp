@@ -1,6 +1,7 @@
 #include "platform/linux/calendar/calendar_index_codec.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -99,8 +100,12 @@ void encodeFiles(const std::vector<IndexedFile>& files, std::string& out) {
         putSigned(field, out);
       }
     }
-    putRaw(file.coverStart, out);
-    putRaw(file.coverEnd, out);
+    // Only a cover and a wait for the window hold a cover; the others stand for all of time.
+    const bool covered = file.keeping == FileKeeping::cover || file.keeping == FileKeeping::none;
+    if (covered) {
+      putRaw(file.coverStart, out);
+      putRaw(file.coverEnd, out);
+    }
     putNumber(file.weeks.size(), out);
     int64_t previous = 0;
     for (const int64_t week : file.weeks) {
@@ -127,8 +132,11 @@ std::optional<std::vector<IndexedFile>> decodeFiles(std::string_view bytes) {
         return std::nullopt;
       }
     }
-    if (!getRaw(bytes, file.coverStart) || !getRaw(bytes, file.coverEnd) || !getNumber(bytes, weeks) ||
-        weeks > bytes.size()) {
+    const bool covered = file.keeping == FileKeeping::cover || file.keeping == FileKeeping::none;
+    file.coverStart = -std::numeric_limits<double>::infinity();
+    file.coverEnd = std::numeric_limits<double>::infinity();
+    if ((covered && (!getRaw(bytes, file.coverStart) || !getRaw(bytes, file.coverEnd))) ||
+        !getNumber(bytes, weeks) || weeks > bytes.size()) {
       return std::nullopt;
     }
     file.weeks.resize(static_cast<std::size_t>(weeks));

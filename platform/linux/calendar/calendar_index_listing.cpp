@@ -138,7 +138,7 @@ class Listing {
     int64_t nextFileId = 1;
     bool changed = false;
     std::unordered_set<int64_t> removed;
-    std::set<int64_t> weeks;
+    std::vector<int64_t> weeks;  // touched by the changes, in any order
     std::map<int64_t, std::string> added;
   };
 
@@ -187,7 +187,7 @@ class Listing {
     const auto gone = [&folder](const IndexedFile& row) {
       folder.changed = true;
       folder.removed.insert(row.id);
-      folder.weeks.insert(row.weeks.begin(), row.weeks.end());
+      folder.weeks.insert(folder.weeks.end(), row.weeks.begin(), row.weeks.end());
     };
     for (const std::string& name : walked.files) {
       while (next != stored.end() && next->name < name) gone(*next++);
@@ -220,6 +220,8 @@ class Listing {
 
     if (folder.changed) {
       encodeFiles(folder.nextFiles, folder.next.files);
+      std::sort(folder.weeks.begin(), folder.weeks.end());
+      folder.weeks.erase(std::unique(folder.weeks.begin(), folder.weeks.end()), folder.weeks.end());
       write([&folder](IndexWriter& writer) {
         // Only over the folder as this listing found it: another listing may have changed it since.
         if (writer.versionOf(folder.walked.name) != (folder.known ? std::optional(folder.known->version) : std::nullopt)) {
@@ -241,7 +243,7 @@ class Listing {
   void readForIndex(FolderState& folder, const std::string& name, uint32_t position, const std::string& title) {
     const std::string path = folder.walked.path + "/" + name;
     if (outOfTime()) return;  // skipped, as the reader skips files past a listing's time
-    FileContent content = readFileAt(folder.walked.fd, name, kLargestKeptFile);
+    const FileContent content = readFileAt(folder.walked.fd, name, kLargestKeptFile, readBuffer_);
     if (!content.regular) {
       // Not a file that can be kept (a FIFO, a folder, a broken link): the reader decides.
       readForWindow(position, path, title);
@@ -253,9 +255,8 @@ class Listing {
     row.id = folder.nextFileId;
     row.stamp = trusted(content.stamp) ? std::optional<FileStamp>(content.stamp) : std::nullopt;
     const Window cover{window_.start - kCoverBefore, window_.end + kCoverAfter};
-    const bool readable = content.bytes.has_value();
-    const bool allTime = readable && !mayHoldRecurrence(*content.bytes);
-    content.bytes.reset();
+    const bool readable = content.readable;
+    const bool allTime = readable && !mayHoldRecurrence(readBuffer_);
 
     // Each file read for the index has a budget of event bytes of its own, and the listing's time.
     ListingBudget budget;
@@ -304,7 +305,7 @@ class Listing {
     }
     std::sort(row.weeks.begin(), row.weeks.end());
     row.weeks.erase(std::unique(row.weeks.begin(), row.weeks.end()), row.weeks.end());
-    folder.weeks.insert(row.weeks.begin(), row.weeks.end());
+    folder.weeks.insert(folder.weeks.end(), row.weeks.begin(), row.weeks.end());
     folder.changed = true;
     const FileKeeping keeping = row.keeping;
     folder.nextFiles.push_back(std::move(row));
@@ -355,6 +356,7 @@ class Listing {
   std::vector<std::vector<KeptFile>> keptByFolder_;         // by folder index, ordered by id
   uint32_t positions_ = 0;
   std::vector<Listed> listed_;
+  std::string readBuffer_;  // the bytes of the file being looked at
 };
 
 /// Removes a damaged index so that the next attempt builds a new one.

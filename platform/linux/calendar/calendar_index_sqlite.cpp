@@ -272,7 +272,7 @@ std::optional<int64_t> IndexWriter::versionOf(const std::string& folder) {
 }
 
 void IndexWriter::putFolder(const std::string& name, const IndexedFolder& folder,
-                            const std::unordered_set<int64_t>& removed, const std::set<int64_t>& weeks,
+                            const std::unordered_set<int64_t>& removed, const std::vector<int64_t>& weeks,
                             const std::map<int64_t, std::string>& added) {
   int64_t id = 0;
   {

@@ -72,7 +72,7 @@ class IndexWriter {
   /// Writes a folder (a new version of it) and changes its weeks: the events of the files
   /// `removed` leave them, and `added` (encoded events by week) come in.
   void putFolder(const std::string& name, const IndexedFolder& folder, const std::unordered_set<int64_t>& removed,
-                 const std::set<int64_t>& weeks, const std::map<int64_t, std::string>& added);
+                 const std::vector<int64_t>& weeks, const std::map<int64_t, std::string>& added);
   void removeFolder(const std::string& name);
   void commit();
 

@@ -62,7 +62,7 @@ std::optional<FileStamp> regularFileStamp(int folderFd, const std::string& name)
   return stampOf(info);
 }
 
-FileContent readFileAt(int folderFd, const std::string& name, std::size_t maxBytes) {
+FileContent readFileAt(int folderFd, const std::string& name, std::size_t maxBytes, std::string& bytes) {
   FileContent content;
   const UniqueFd file(::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat info {};
@@ -78,7 +78,7 @@ FileContent readFileAt(int folderFd, const std::string& name, std::size_t maxByt
   content.regular = true;
   content.stamp = stampOf(info);
   if (static_cast<std::size_t>(info.st_size) > maxBytes) return content;
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  bytes.resize(static_cast<std::size_t>(info.st_size));
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     const ssize_t n = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
@@ -87,6 +87,6 @@ FileContent readFileAt(int folderFd, const std::string& name, std::size_t maxByt
     filled += static_cast<std::size_t>(n);
   }
   bytes.resize(filled);
-  content.bytes = std::move(bytes);
+  content.readable = true;
   return content;
 }

@@ -41,10 +41,10 @@ void walkCalendarRoot(const std::string& root, const std::function<void(WalkedFo
 std::optional<FileStamp> regularFileStamp(int folderFd, const std::string& name);
 
 struct FileContent {
-  bool regular = false;              // false: missing, or not a regular file
-  FileStamp stamp;                   // taken before the bytes were read
-  std::optional<std::string> bytes;  // none: larger than asked for, or unreadable
+  bool regular = false;   // false: missing, or not a regular file
+  FileStamp stamp;        // taken before the bytes were read
+  bool readable = false;  // false: larger than asked for, or unreadable
 };
 
-/// A file of an open folder, read without blocking on FIFOs or devices.
-FileContent readFileAt(int folderFd, const std::string& name, std::size_t maxBytes);
+/// A file of an open folder, read into `bytes` without blocking on FIFOs or devices.
+FileContent readFileAt(int folderFd, const std::string& name, std::size_t maxBytes, std::string& bytes);

@@ -22,16 +22,22 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 /// The first letters of a line in upper case, white space and control characters left out, so
 /// that a name is recognised however it was folded or spaced.
-std::string headOf(std::string_view line) {
-  std::string head;
-  for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20) continue;
-    head.push_back(static_cast<char>(upper(byte)));
-    if (head.size() == kHeadLetters) break;
+class Head {
+ public:
+  explicit Head(std::string_view line) {
+    for (const char c : line) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte <= 0x20) continue;
+      letters_[size_++] = static_cast<char>(upper(byte));
+      if (size_ == kHeadLetters) break;
+    }
   }
-  return head;
-}
+  std::string_view view() const { return {letters_, size_}; }
+
+ private:
+  char letters_[kHeadLetters] = {};
+  std::size_t size_ = 0;
+};
 
 /// The line as a parser reads it: each line break with the space or tab after it taken out.
 std::string unfolded(std::string_view line) {
@@ -79,7 +85,8 @@ class Scan {
       }
     }
     if (rulesDepth_ == 0 && lead != 'B' && lead != 'E' && lead != 'R') return false;
-    const std::string head = headOf(raw);
+    const Head letters(raw);
+    const std::string_view head = letters.view();
     const bool beginLike = head.starts_with("BEGIN");
     const bool endLike = head.starts_with("END");
     if (beginLike || endLike) {
