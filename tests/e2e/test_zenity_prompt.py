@@ -20,9 +20,6 @@ WINDOW_WAIT = 120
 LOCATION_REFUSED = {"ok": False, "reason": "denied", "status": "denied"}
 LYON = {"ok": True, "latitude": 48.85661400000001, "longitude": 2.3522219, "accuracy": 1200.5,
         "name": "Lyon, Auvergne-Rhône-Alpes"}
-# zenity exits 1, as for its cancel button, when its window is closed or it cannot open the display.
-ZENITY_ONE_IS_A_REFUSAL = pytest.mark.xfail(strict=True, raises=AssertionError,
-                                            reason="zenity's status 1 is read as the user's refusal")
 
 
 def xdotool(display, *words):
@@ -118,8 +115,8 @@ def ask(env, display, helper, how, usage):
 @pytest.mark.parametrize("how, expected, code, record", [
     ("allow", ACCESS, 0, "full"),
     ("deny", denial("denied", "denied", DENIED, True), 1, "denied"),
-    pytest.param("close", denial("notDetermined", "denied", NOT_GRANTED, False), 1, "not determined",
-                 marks=ZENITY_ONE_IS_A_REFUSAL),
+    # zenity exits 1 when its window is closed, as for its cancel button: only the button refuses.
+    ("close", denial("notDetermined", "denied", NOT_GRANTED, False), 1, "not determined"),
 ])
 def test_calendar_request_on_a_desktop(env, x_display, how, expected, code, record):
     assert ask(env, x_display, "calendar-helper", how, CALENDAR_USAGE) == (expected, code)
@@ -129,7 +126,7 @@ def test_calendar_request_on_a_desktop(env, x_display, how, expected, code, reco
 @pytest.mark.parametrize("how, expected, record", [
     ("allow", LYON, "authorized"),
     ("deny", LOCATION_REFUSED, "denied"),
-    pytest.param("close", LOCATION_REFUSED, "not determined", marks=ZENITY_ONE_IS_A_REFUSAL),
+    ("close", LOCATION_REFUSED, "not determined"),
 ])
 def test_location_request_on_a_desktop(env, bus, nominatim, x_display, how, expected, record):
     env.vars["DBUS_SYSTEM_BUS_ADDRESS"] = bus.address
@@ -149,7 +146,6 @@ def test_display_without_zenity_names_it(env, x_display, tmp_path):
     assert records(env) == "calendar: not determined\nlocation: not determined\n"
 
 
-@ZENITY_ONE_IS_A_REFUSAL
 def test_display_without_a_server_is_no_answer(env):
     number = next(n for n in range(1000, 2000) if not os.path.exists(f"/tmp/.X{n}-lock"))
     r = env.run("calendar-helper", "request", extra_env={"DISPLAY": f":{number}"})

@@ -39,12 +39,18 @@ constexpr int kSupervisorAllowed = 0;
 constexpr int kSupervisorRefused = 1;
 constexpr int kSupervisorDismissed = 2;
 
+// zenity leaves with 1 for its cancel button, a closed window and a display it cannot open alike.
+// Its cancel button is given a status of its own, so that only that button counts as a refusal.
+constexpr int kZenityRefused = 10;
+constexpr int kZenityEscaped = 11;
 
 // The program and its words, resolved before any fork.
 struct PromptCommand {
   std::string program;  // as configured or named, for messages
   std::string path;     // absolute or relative path to execute; empty when not found
   std::vector<std::string> words;
+  int refusedStatus = 1;                     // the exit status that means "refused"
+  std::vector<std::string> environment = {};  // set for the program, over the helper's own
 };
 
 std::string resolveProgram(const std::string& program) {
@@ -69,9 +75,28 @@ std::optional<PromptCommand> promptCommand(const std::string& service, const std
   }
   if (!displayAvailable()) return std::nullopt;
   const std::string text = appName + " would like to access your " + service + ".\n\n" + message;
-  return PromptCommand{"zenity", resolveProgram("zenity"),
-                       {"zenity", "--question", "--no-markup", "--title=" + appName,
-                        "--text=" + text, "--ok-label=Allow", "--cancel-label=Don\u2019t Allow"}};
+  return PromptCommand{"zenity",
+                       resolveProgram("zenity"),
+                       {"zenity", "--question", "--no-markup", "--title=" + appName, "--text=" + text,
+                        "--ok-label=Allow", "--cancel-label=Don\u2019t Allow"},
+                       kZenityRefused,
+                       {"ZENITY_CANCEL=" + std::to_string(kZenityRefused),
+                        "ZENITY_ESC=" + std::to_string(kZenityEscaped)}};
+}
+
+// The helper's environment with `overrides` (NAME=value) replacing or adding entries; built
+// before any fork.
+std::vector<std::string> environmentWith(const std::vector<std::string>& overrides) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text(*entry);
+    const std::string name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const std::string& override : overrides) replaced = replaced || override.compare(0, name.size() + 1, name + "=") == 0;
+    if (!replaced) entries.push_back(text);
+  }
+  entries.insert(entries.end(), overrides.begin(), overrides.end());
+  return entries;
 }
 
 void writeErrno(int fd, int error) {
@@ -80,7 +105,8 @@ void writeErrno(int fd, int error) {
 
 // In the prompt process: its own process group, standard streams on /dev/null (whatever it prints
 // must never reach the helper's output), default signal handling, then the program.
-[[noreturn]] void execPrompt(const char* path, char* const argv[], int devNull, int errorPipe) {
+[[noreturn]] void execPrompt(const char* path, char* const argv[], char* const envp[], int devNull,
+                             int errorPipe) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   for (int fd = 0; fd < 3; ++fd) dup2(devNull, fd);
@@ -88,7 +114,7 @@ void writeErrno(int fd, int error) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  execv(path, argv);
+  execve(path, argv, envp);
   writeErrno(errorPipe, errno);
   _exit(127);
 }
@@ -143,8 +169,8 @@ void endDescendants(pid_t prompt) {
 }
 
 // In the supervisor: start the prompt, then wait for either its end or the helper's.
-[[noreturn]] void supervise(pid_t helper, const char* path, char* const argv[], int devNull,
-                            int errorPipe) {
+[[noreturn]] void supervise(pid_t helper, const char* path, char* const argv[], char* const envp[],
+                            int refusedStatus, int devNull, int errorPipe) {
   sigset_t waited;
   sigemptyset(&waited);
   for (int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&waited, sig);
@@ -161,7 +187,7 @@ void endDescendants(pid_t prompt) {
     writeErrno(errorPipe, errno);
     _exit(kSupervisorDismissed);
   }
-  if (prompt == 0) execPrompt(path, argv, devNull, errorPipe);
+  if (prompt == 0) execPrompt(path, argv, envp, devNull, errorPipe);
   setpgid(prompt, prompt);  // also here, so the group exists before anyone signals it
   UniqueFd(errorPipe).reset();  // only the prompt reports through it
 
@@ -181,7 +207,7 @@ void endDescendants(pid_t prompt) {
     // The prompt has answered; anything it left running goes too.
     endDescendants(prompt);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) _exit(kSupervisorAllowed);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 1) _exit(kSupervisorRefused);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == refusedStatus) _exit(kSupervisorRefused);
     _exit(kSupervisorDismissed);
   }
 }
@@ -214,6 +240,10 @@ PromptResult runPermissionPrompt(const std::string& service, const std::string& 
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::string path = command->path;
+  std::vector<std::string> environment = environmentWith(command->environment);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   UniqueFd devNull(open("/dev/null", O_RDWR | O_CLOEXEC));
   int pipeEnds[2];
@@ -224,7 +254,9 @@ PromptResult runPermissionPrompt(const std::string& service, const std::string& 
   const pid_t helper = getpid();
   const pid_t supervisor = fork();
   if (supervisor < 0) return failedToStart(command->program, errno);
-  if (supervisor == 0) supervise(helper, path.c_str(), argv.data(), devNull.get(), writeEnd.get());
+  if (supervisor == 0) {
+    supervise(helper, path.c_str(), argv.data(), envp.data(), command->refusedStatus, devNull.get(), writeEnd.get());
+  }
   writeEnd.reset();
 
   // Either the exec succeeds and the pipe closes empty, or the child reports why it failed.
