@@ -33,6 +33,14 @@ void FakeLocationManager::sendLater(std::chrono::milliseconds delay,
   runWhenDue(WallClock::now() + delay, alive_, [this, step = std::move(step)] { step(*this); });
 }
 
+void FakeLocationManager::setDelegate(LocationManagerDelegate* newDelegate) {
+  delegate = newDelegate;
+  if (newDelegate == nullptr) return;
+  sendLater(std::chrono::milliseconds(0), [newDelegate](FakeLocationManager& manager) {
+    if (manager.delegate == newDelegate) manager.sendAuthorizationChange();
+  });
+}
+
 bool FakeLocationManager::locationServicesEnabled() {
   ++servicesQueries;
   return servicesEnabled;

@@ -35,7 +35,8 @@ class FakeLocationManager final : public LocationManager {
   /// manager is gone by then.
   void sendLater(std::chrono::milliseconds delay, std::function<void(FakeLocationManager&)> step);
 
-  void setDelegate(LocationManagerDelegate* newDelegate) override { delegate = newDelegate; }
+  /// As the platform's managers do, a new delegate hears the current state once, soon after.
+  void setDelegate(LocationManagerDelegate* newDelegate) override;
   void setDesiredAccuracy(double metres) override { desiredAccuracy = metres; }
   int authorizationStatus() override { return status; }
   bool locationServicesEnabled() override;

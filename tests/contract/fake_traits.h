@@ -40,8 +40,7 @@ class FakeCalendarStoreTraits {
 class FakeLocationManagerTraits {
  public:
   static constexpr const char* kName = "Fake";
-  // The fake leaves the first authorization callback to the test that drives it.
-  static constexpr bool kAnnouncesStateToANewDelegate = false;
+  static constexpr bool kAnnouncesStateToANewDelegate = true;
 
   FakeLocationManagerTraits() {
     fake_->servicesEnabled = false;
