@@ -12,9 +12,6 @@ constexpr int64_t kSchemaVersion = 1;
 // How long a listing waits for a lock before it does without the index.
 constexpr int kBusyMilliseconds = 100;
 constexpr double kWeekSeconds = 7 * 86400.0;
-// The log of changes is folded into the database once it holds this many pages, by the listing
-// that wrote the last of them; the listings between write no more than their changes.
-constexpr int kCheckpointPages = 2000;
 constexpr int64_t kLongEventsWeek = std::numeric_limits<int64_t>::min();
 
 constexpr const char* kSchema = R"(
@@ -55,8 +52,10 @@ SqlitePtr openDatabase(const std::string& path) {
   check(code);
   sqlite3_extended_result_codes(db.get(), 1);
   check(sqlite3_busy_timeout(db.get(), kBusyMilliseconds));
-  // Checkpoints come with commits that make the log long, not with every listing's close.
-  check(sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr));
+  // The (empty) log file stays when the last connection closes, so the next listing need not
+  // make it anew.
+  int persist = 1;
+  sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   return db;
 }
 
@@ -228,13 +227,7 @@ void IndexSnapshot::close() { execute(db_.get(), "COMMIT"); }
 IndexWriter::IndexWriter(const std::string& path, const std::string& environment, bool rebuild)
     : db_(openDatabase(path)) {
   execute(db_.get(), "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32768");
-  sqlite3_wal_hook(
-      db_.get(),
-      [](void* pages, sqlite3*, const char*, int count) {
-        *static_cast<int*>(pages) = count;
-        return SQLITE_OK;
-      },
-      &logPages_);
+  sqlite3_wal_autocheckpoint(db_.get(), 0);
   execute(db_.get(), "BEGIN IMMEDIATE");
   open_ = true;
   if (!isIndex(db_.get())) {
@@ -262,12 +255,19 @@ IndexWriter::~IndexWriter() {
   if (open_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+sqlite3_stmt* IndexWriter::statement(const char* sql) {
+  for (const auto& [text, prepared] : statements_) {
+    if (text == sql) return prepared.get();
+  }
+  return statements_.emplace_back(sql, prepareOn(db_.get(), sql)).second.get();
+}
+
 std::optional<int64_t> IndexWriter::versionOf(const std::string& folder) {
-  const SqliteStatementPtr statement = prepareOn(db_.get(), "SELECT version FROM folders WHERE name = ?1");
-  bindBlob(statement.get(), 1, folder);
+  sqlite3_stmt* s = statement("SELECT version FROM folders WHERE name = ?1");
+  bindBlob(s, 1, folder);
   std::optional<int64_t> version;
-  if (step(statement.get())) version = sqlite3_column_int64(statement.get(), 0);
-  run(statement.get());
+  if (step(s)) version = sqlite3_column_int64(s, 0);
+  run(s);
   return version;
 }
 
@@ -276,43 +276,41 @@ void IndexWriter::putFolder(const std::string& name, const IndexedFolder& folder
                             const std::map<int64_t, std::string>& added) {
   int64_t id = 0;
   {
-    const SqliteStatementPtr known = prepareOn(db_.get(), "SELECT id FROM folders WHERE name = ?1");
-    bindBlob(known.get(), 1, name);
-    id = step(known.get()) ? sqlite3_column_int64(known.get(), 0)
-                           : integerOf(db_.get(), "SELECT coalesce(max(id), 0) + 1 FROM folders");
-    run(known.get());
+    sqlite3_stmt* known = statement("SELECT id FROM folders WHERE name = ?1");
+    bindBlob(known, 1, name);
+    id = step(known) ? sqlite3_column_int64(known, 0)
+                     : integerOf(db_.get(), "SELECT coalesce(max(id), 0) + 1 FROM folders");
+    run(known);
   }
   std::string stamp;
-  const SqliteStatementPtr put = prepareOn(
-      db_.get(),
+  sqlite3_stmt* put = statement(
       "INSERT INTO folders(name, id, version, displayname, title, files) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
       "ON CONFLICT(name) DO UPDATE SET version = excluded.version, displayname = excluded.displayname, "
       "title = excluded.title, files = excluded.files");
-  bindBlob(put.get(), 1, name);
-  check(sqlite3_bind_int64(put.get(), 2, id));
-  check(sqlite3_bind_int64(put.get(), 3, folder.version + 1));
-  bindStamp(put.get(), 4, folder.displayname, stamp);
-  bindText(put.get(), 5, folder.title);
-  bindBlob(put.get(), 6, folder.files);
-  run(put.get());
+  bindBlob(put, 1, name);
+  check(sqlite3_bind_int64(put, 2, id));
+  check(sqlite3_bind_int64(put, 3, folder.version + 1));
+  bindStamp(put, 4, folder.displayname, stamp);
+  bindText(put, 5, folder.title);
+  bindBlob(put, 6, folder.files);
+  run(put);
 
-  const SqliteStatementPtr read = prepareOn(db_.get(), "SELECT events FROM weeks WHERE week = ?1 AND folder = ?2");
-  const SqliteStatementPtr write = prepareOn(
-      db_.get(),
+  sqlite3_stmt* read = statement("SELECT events FROM weeks WHERE week = ?1 AND folder = ?2");
+  sqlite3_stmt* write = statement(
       "INSERT INTO weeks(week, folder, events) VALUES(?1, ?2, ?3) "
       "ON CONFLICT(week, folder) DO UPDATE SET events = excluded.events");
-  const SqliteStatementPtr remove = prepareOn(db_.get(), "DELETE FROM weeks WHERE week = ?1 AND folder = ?2");
+  sqlite3_stmt* remove = statement("DELETE FROM weeks WHERE week = ?1 AND folder = ?2");
   std::string events;
   for (const int64_t week : weeks) {
     events.clear();
     if (!removed.empty()) {
-      check(sqlite3_bind_int64(read.get(), 1, week));
-      check(sqlite3_bind_int64(read.get(), 2, id));
-      if (step(read.get())) keepEvents(bytesOf(read.get(), 0), removed, events);
-      run(read.get());
+      check(sqlite3_bind_int64(read, 1, week));
+      check(sqlite3_bind_int64(read, 2, id));
+      if (step(read)) keepEvents(bytesOf(read, 0), removed, events);
+      run(read);
     }
     if (const auto found = added.find(week); found != added.end()) events += found->second;
-    sqlite3_stmt* s = events.empty() ? remove.get() : write.get();
+    sqlite3_stmt* s = events.empty() ? remove : write;
     check(sqlite3_bind_int64(s, 1, week));
     check(sqlite3_bind_int64(s, 2, id));
     if (!events.empty()) bindBlob(s, 3, events);
@@ -330,10 +328,11 @@ void IndexWriter::removeFolder(const std::string& name) {
 }
 
 void IndexWriter::commit() {
+  statements_.clear();
   execute(db_.get(), "COMMIT");
   open_ = false;
-  // Waits for other readers no longer than for any lock; a busy log is folded in next time.
-  if (logPages_ >= kCheckpointPages) {
-    sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-  }
+  // The changes go into the database at once and the log is emptied, so that the listings after
+  // this one open an empty log. This waits for other readers no longer than for any lock; a log
+  // left busy is folded in when the last connection closes, or by the next listing that writes.
+  sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }

@@ -9,7 +9,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -77,7 +76,10 @@ class IndexWriter {
   void commit();
 
  private:
+  /// The statement of `sql` (a literal), prepared once per transaction.
+  sqlite3_stmt* statement(const char* sql);
+
   SqlitePtr db_;
   bool open_ = false;
-  int logPages_ = 0;  // in the log after the last commit
+  std::vector<std::pair<const char*, SqliteStatementPtr>> statements_;
 };
