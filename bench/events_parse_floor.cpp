@@ -16,7 +16,7 @@ namespace {
 bool parse(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat info{};
+  struct stat info {};
   std::string bytes;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     bytes.resize(static_cast<std::size_t>(info.st_size));
@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   long parsed = 0;
-  walkCalendarRoot(argv[1], [](const std::string&) {}, [&](const std::string& file) { parsed += parse(file); });
+  walkCalendarRoot(
+      argv[1], [](const std::string&) {}, [&](const std::string& file) { parsed += parse(file); });
   std::printf("%ld\n", parsed);
   return 0;
 }

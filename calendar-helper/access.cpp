@@ -18,8 +18,7 @@ struct RequestState {
 };
 
 WallClock::time_point after(double seconds) {
-  return WallClock::now() + std::chrono::duration_cast<WallClock::duration>(
-                                std::chrono::duration<double>(seconds));
+  return WallClock::now() + std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(seconds));
 }
 
 Payload accessPayload() {
@@ -87,7 +86,8 @@ void ensureAccess() {
   if (authorizationStatus() == "authorized") return;
   const AccessOutcome result = requestAccess(kRequestTimeout);
   if (const auto* denied = std::get_if<outcome::Denied>(&result)) throw AccessError::unauthorized(denied->status);
-  if (const auto* settings = std::get_if<outcome::NeedsSettings>(&result)) throw AccessError::needsSettings(settings->status);
+  if (const auto* settings = std::get_if<outcome::NeedsSettings>(&result))
+    throw AccessError::needsSettings(settings->status);
   if (const auto* timedOut = std::get_if<outcome::TimedOut>(&result)) throw AccessError::timedOut(timedOut->status);
   if (const auto* error = std::get_if<outcome::Error>(&result)) throw AccessError::failed(error->message);
 }

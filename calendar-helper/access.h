@@ -9,15 +9,23 @@
 
 // The outcome of one permission request.
 namespace outcome {
-struct Denied { std::string status; };         // refused, or answered without a grant
-struct TimedOut { std::string status; };       // no answer before the deadline
-struct NeedsSettings { std::string status; };  // write-only held; full access is switched on in settings
-struct Error { std::string message; };         // the store reported an error
+struct Denied {
+  std::string status;
+};  // refused, or answered without a grant
+struct TimedOut {
+  std::string status;
+};  // no answer before the deadline
+struct NeedsSettings {
+  std::string status;
+};  // write-only held; full access is switched on in settings
+struct Error {
+  std::string message;
+};  // the store reported an error
 struct Authorized {};
 }  // namespace outcome
 
-using AccessOutcome = std::variant<outcome::Denied, outcome::TimedOut, outcome::NeedsSettings,
-                                   outcome::Error, outcome::Authorized>;
+using AccessOutcome =
+    std::variant<outcome::Denied, outcome::TimedOut, outcome::NeedsSettings, outcome::Error, outcome::Authorized>;
 
 /// What the access gate throws; also thrown for a missing default calendar.
 class AccessError : public std::runtime_error {

@@ -48,9 +48,8 @@ double movedInCalendar(double now, UCalendarDateFields field, int64_t amount) {
 AgendaWindow agendaWindow(double now, int64_t daysAhead, int64_t lookbackHours) {
   AgendaWindow window;
   // The most negative value has no negation in 64 bits: a bound that cannot be computed.
-  window.start = lookbackHours == std::numeric_limits<int64_t>::min()
-                     ? now
-                     : movedInCalendar(now, UCAL_HOUR, -lookbackHours);
+  window.start =
+      lookbackHours == std::numeric_limits<int64_t>::min() ? now : movedInCalendar(now, UCAL_HOUR, -lookbackHours);
   window.end = movedInCalendar(now, UCAL_DATE, daysAhead);
   return window;
 }

@@ -66,7 +66,8 @@ TEST(AgendaTest, DuplicatesByNormalisedTitleAndMilliseconds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto agenda = collapsedAgenda({event(c.first, 100, 200, "1"), event(c.second, c.secondStart, c.secondEnd, "2")});
+    const auto agenda =
+        collapsedAgenda({event(c.first, 100, 200, "1"), event(c.second, c.secondStart, c.secondEnd, "2")});
     EXPECT_EQ(agenda.size(), c.merged ? 1u : 2u);
   }
 }
@@ -82,11 +83,15 @@ TEST(AgendaTest, MostDetailedDuplicateSurvivesAtTheFirstPosition) {
       {"later one has a location",
        {plain("first"), event("Other", 120, 130, "other"), withDetails(plain("second"), "Room 1", {})},
        {"second", "other"}},
-      {"equal scores keep the first", {withDetails(plain("first"), {}, "n"), withDetails(plain("second"), {}, "m")},
+      {"equal scores keep the first",
+       {withDetails(plain("first"), {}, "n"), withDetails(plain("second"), {}, "m")},
        {"first"}},
-      {"scores 1, 2, 2: the second", {withDetails(plain("a"), {}, "n"), withDetails(plain("b"), "L", {}), withDetails(plain("c"), "L", {})},
+      {"scores 1, 2, 2: the second",
+       {withDetails(plain("a"), {}, "n"), withDetails(plain("b"), "L", {}), withDetails(plain("c"), "L", {})},
        {"b"}},
-      {"location and notes beat location", {withDetails(plain("a"), "L", {}), withDetails(plain("b"), "L", "n")}, {"b"}},
+      {"location and notes beat location",
+       {withDetails(plain("a"), "L", {}), withDetails(plain("b"), "L", "n")},
+       {"b"}},
       {"an empty location does not count", {plain("a"), withDetails(plain("b"), "", "")}, {"a"}},
       {"spaces count as a location", {withDetails(plain("a"), {}, "n"), withDetails(plain("b"), "   ", {})}, {"b"}},
   };
@@ -143,7 +148,8 @@ TEST(AgendaTest, DescriptionKeepsFourHundredCharacters) {
       {"400 kept whole", std::string(399, 'a') + thumb, std::string(399, 'a') + thumb},
       {"401 cut after a modified emoji", std::string(399, 'a') + thumb + "b", std::string(399, 'a') + thumb},
       {"a modified emoji is never split", std::string(400, 'a') + thumb, std::string(400, 'a')},
-      {"joined emoji count once", std::string(398, 'a') + family + family + "z", std::string(398, 'a') + family + family},
+      {"joined emoji count once", std::string(398, 'a') + family + family + "z",
+       std::string(398, 'a') + family + family},
       {"combining marks count once", std::string(399, 'a') + accented + accented, std::string(399, 'a') + accented},
       {"CRLF is one character", std::string(399, 'a') + "\r\nb", std::string(399, 'a') + "\r\n"},
   };
@@ -194,7 +200,8 @@ TEST_F(WindowTest, BoundsOutOfTheCalendarsReachAreNow) {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
   const double now = 1774695600.25;
-  for (const auto& [days, hours] : {std::pair{kMax, kMin}, std::pair{kMin, kMax}, std::pair{int64_t{4'000'000'000}, int64_t{-900'000'000'000}}}) {
+  for (const auto& [days, hours] :
+       {std::pair{kMax, kMin}, std::pair{kMin, kMax}, std::pair{int64_t{4'000'000'000}, int64_t{-900'000'000'000}}}) {
     SCOPED_TRACE(std::to_string(days) + " " + std::to_string(hours));
     const AgendaWindow window = agendaWindow(now, days, hours);
     EXPECT_EQ(window.start, now);

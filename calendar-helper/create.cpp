@@ -44,8 +44,7 @@ Payload creationPayload(const CalendarEvent& saved) {
 
 }  // namespace
 
-Payload createEvent(const std::string& title, double startMs, double endMs,
-                    const std::optional<std::string>& location,
+Payload createEvent(const std::string& title, double startMs, double endMs, const std::optional<std::string>& location,
                     const std::optional<std::string>& notes, bool allDay) {
   ensureAccess();
   std::optional<Calendar> calendar = store().defaultCalendarForNewEvents();
@@ -64,8 +63,7 @@ Payload createEvent(const std::string& title, double startMs, double endMs,
 
   auto saved = store().saveEvent(event);
   if (const auto* error = std::get_if<StoreError>(&saved)) {
-    throw StoreFailure(error->message.empty() ? "The calendar store could not save the event."
-                                              : error->message);
+    throw StoreFailure(error->message.empty() ? "The calendar store could not save the event." : error->message);
   }
   return creationPayload(std::get<CalendarEvent>(saved));
 }

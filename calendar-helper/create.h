@@ -19,6 +19,5 @@ inline constexpr const char* kNoDefaultCalendarMessage =
 /// event as the store read it back. Throws AccessError (gate, missing default calendar),
 /// std::invalid_argument (a start or end that is not finite or whose milliseconds do not fit an
 /// int64; nothing is saved) or StoreFailure (a refused save).
-Payload createEvent(const std::string& title, double startMs, double endMs,
-                    const std::optional<std::string>& location,
+Payload createEvent(const std::string& title, double startMs, double endMs, const std::optional<std::string>& location,
                     const std::optional<std::string>& notes, bool allDay);

@@ -36,12 +36,11 @@ TEST(CreateEvent, HandsTheStoreTheFieldsAsGiven) {
     Text savedLocation, savedNotes;
   };
   const Case cases[] = {
-      {"Standup", 1714557600000, 1714559400000, "Room 4", "Bring notes", false, "Standup", "Room 4",
-       "Bring notes"},
+      {"Standup", 1714557600000, 1714559400000, "Room 4", "Bring notes", false, "Standup", "Room 4", "Bring notes"},
       {"", 0, 0, std::nullopt, std::nullopt, false, "Untitled", std::nullopt, std::nullopt},
       {"   ", 1000.25, 2000.75, "", "", true, "   ", std::nullopt, std::nullopt},
-      {"a,b;c\\d\n\t\"\xF0\x9F\x98\x80", -86400000.5, 1e15, " ", "\n", false,
-       "a,b;c\\d\n\t\"\xF0\x9F\x98\x80", " ", "\n"},
+      {"a,b;c\\d\n\t\"\xF0\x9F\x98\x80", -86400000.5, 1e15, " ", "\n", false, "a,b;c\\d\n\t\"\xF0\x9F\x98\x80", " ",
+       "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.savedTitle);
@@ -70,8 +69,12 @@ TEST(CreateEvent, PayloadComesFromTheEventAsReadBack) {
   stored.calendarTitle = "Stored calendar";
   fake.readBack = stored;
   EXPECT_EQ(createEvent("Given", 5000, 6000, std::nullopt, std::nullopt, false),
-            (Payload{{"ok", true}, {"uid", "event-id"}, {"title", "Stored title"}, {"start", 63},
-                     {"end", -63}, {"calendar", "Stored calendar"}}));
+            (Payload{{"ok", true},
+                     {"uid", "event-id"},
+                     {"title", "Stored title"},
+                     {"start", 63},
+                     {"end", -63},
+                     {"calendar", "Stored calendar"}}));
 
   // Without an event identifier, title or calendar.
   stored.eventIdentifier.reset();
@@ -79,8 +82,7 @@ TEST(CreateEvent, PayloadComesFromTheEventAsReadBack) {
   stored.calendarTitle.reset();
   fake.readBack = stored;
   EXPECT_EQ(createEvent("Given", 5000, 6000, std::nullopt, std::nullopt, false),
-            (Payload{{"ok", true}, {"uid", "item-id"}, {"title", ""}, {"start", 63}, {"end", -63},
-                     {"calendar", ""}}));
+            (Payload{{"ok", true}, {"uid", "item-id"}, {"title", ""}, {"start", 63}, {"end", -63}, {"calendar", ""}}));
 }
 
 // Each failure throws the error that the error mapping turns into its payload, and saves nothing.

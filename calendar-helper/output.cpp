@@ -26,6 +26,5 @@ void printFailure(const Payload& payload) {
 std::string unknownCommandLine(const std::string& command) {
   // dump() writes the word as a JSON string: quotation marks, reverse solidus and control
   // characters escaped, everything else unchanged; drop its opening quotation mark.
-  return "{\"ok\":false,\"error\":\"unknown-command\",\"detail\":\"" + Payload(command).dump().substr(1) +
-         "}\n";
+  return "{\"ok\":false,\"error\":\"unknown-command\",\"detail\":\"" + Payload(command).dump().substr(1) + "}\n";
 }

@@ -13,9 +13,7 @@ std::string statusLabel(int rawState) {
   }
 }
 
-std::string authorizationStatus() {
-  return statusLabel(store().authorizationStatus());
-}
+std::string authorizationStatus() { return statusLabel(store().authorizationStatus()); }
 
 Payload statusPayload() {
   const std::string label = authorizationStatus();

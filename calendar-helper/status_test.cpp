@@ -46,9 +46,12 @@ TEST(StatusPayload, MapsEveryRawState) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.raw);
     installFakeStore(c.raw);
-    const Payload expected = {{"ok", true},           {"platform", "darwin"},
-                              {"status", c.label},    {"authorized", c.authorized},
-                              {"canRequest", c.canRequest}, {"needsSettings", c.needsSettings}};
+    const Payload expected = {{"ok", true},
+                              {"platform", "darwin"},
+                              {"status", c.label},
+                              {"authorized", c.authorized},
+                              {"canRequest", c.canRequest},
+                              {"needsSettings", c.needsSettings}};
     EXPECT_EQ(statusPayload(), expected);
   }
 }
@@ -61,21 +64,20 @@ TEST(DeniedPayload, NeedsSettingsAndMessageFollowStatusAndReason) {
     const char* message;
   };
   const Case cases[] = {
-      {"restricted", "denied", false, kDenied},
-      {"restricted", "needsSettings", true, kDenied},
-      {"writeOnly", "denied", true, kWriteOnly},
-      {"denied", "denied", true, kDenied},
-      {"notDetermined", "denied", false, kNotGranted},
-      {"authorized", "needsSettings", true, kNotGranted},
-      {"unknown", "denied", false, kNotGranted},
-      {"", "denied", false, kNotGranted},
+      {"restricted", "denied", false, kDenied},        {"restricted", "needsSettings", true, kDenied},
+      {"writeOnly", "denied", true, kWriteOnly},       {"denied", "denied", true, kDenied},
+      {"notDetermined", "denied", false, kNotGranted}, {"authorized", "needsSettings", true, kNotGranted},
+      {"unknown", "denied", false, kNotGranted},       {"", "denied", false, kNotGranted},
   };
   installFakeStore(auth::notDetermined);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.status) + "/" + c.reason);
-    const Payload expected = {{"ok", false},        {"reason", c.reason},
-                              {"status", c.status}, {"authorized", false},
-                              {"needsSettings", c.needsSettings}, {"error", c.message}};
+    const Payload expected = {{"ok", false},
+                              {"reason", c.reason},
+                              {"status", c.status},
+                              {"authorized", false},
+                              {"needsSettings", c.needsSettings},
+                              {"error", c.message}};
     EXPECT_EQ(deniedPayload(std::string(c.status), c.reason), expected);
   }
 }

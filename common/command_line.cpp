@@ -5,8 +5,7 @@
 std::string decodeUTF8Lossy(std::string_view bytes) {
   // ICU substitutes U+FFFD for each ill-formed sequence (maximal subpart practice).
   std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())))
-      .toUTF8String(out);
+  icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size()))).toUTF8String(out);
   return out;
 }
 

@@ -11,6 +11,4 @@ std::optional<int64_t> epochMsChecked(double seconds) {
   return static_cast<int64_t>(ms);
 }
 
-int64_t epochMs(double seconds) {
-  return epochMsChecked(seconds).value_or(0);
-}
+int64_t epochMs(double seconds) { return epochMsChecked(seconds).value_or(0); }

@@ -16,9 +16,7 @@ bool holdsOnlyFiniteNumbers(const Payload& value) {
 
 }  // namespace
 
-bool isValidJSONObject(const Payload& value) {
-  return value.is_structured() && holdsOnlyFiniteNumbers(value);
-}
+bool isValidJSONObject(const Payload& value) { return value.is_structured() && holdsOnlyFiniteNumbers(value); }
 
 std::optional<std::string> encodeJSONLine(const Payload& value) {
   if (!isValidJSONObject(value)) return std::nullopt;

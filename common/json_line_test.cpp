@@ -21,12 +21,8 @@ TEST(EncodeJSONLine, RefusesWhatCannotBeWritten) {
   const double nan = std::nan("");
   const double inf = std::numeric_limits<double>::infinity();
   const Payload cases[] = {
-      {{"x", nan}},
-      {{"x", -inf}},
-      {{"events", Payload::array({{{"deep", Payload::array({inf})}}})}},
-      Payload("just a text"),
-      Payload(3),
-      {{"bad", std::string("\xff\xfe")}},
+      {{"x", nan}},           {{"x", -inf}}, {{"events", Payload::array({{{"deep", Payload::array({inf})}}})}},
+      Payload("just a text"), Payload(3),    {{"bad", std::string("\xff\xfe")}},
   };
   for (const auto& payload : cases) {
     SCOPED_TRACE(payload.type_name());
@@ -37,7 +33,10 @@ TEST(EncodeJSONLine, RefusesWhatCannotBeWritten) {
 TEST(DecodeUTF8Lossy, ReplacesEveryInvalidSequence) {
   EXPECT_EQ(decodeUTF8Lossy("plain"), "plain");
   EXPECT_EQ(decodeUTF8Lossy("\xc3\xa9"), "\xc3\xa9");
-  EXPECT_EQ(decodeUTF8Lossy("a\xff" "b"), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(decodeUTF8Lossy("a\xff"
+                            "b"),
+            "a\xef\xbf\xbd"
+            "b");
   EXPECT_EQ(decodeUTF8Lossy("\xc3"), "\xef\xbf\xbd");
   EXPECT_EQ(decodeUTF8Lossy("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // a lone surrogate
 }

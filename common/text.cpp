@@ -11,8 +11,7 @@
 namespace {
 
 icu::UnicodeString fromUTF8(std::string_view text) {
-  return icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
 
 std::string toUTF8(const icu::UnicodeString& text) {
@@ -109,9 +108,7 @@ std::string normalizedNFC(std::string_view text) {
   return U_FAILURE(status) ? std::string(text) : toUTF8(result);
 }
 
-bool canonicallyEqual(std::string_view a, std::string_view b) {
-  return a == b || normalizedNFC(a) == normalizedNFC(b);
-}
+bool canonicallyEqual(std::string_view a, std::string_view b) { return a == b || normalizedNFC(a) == normalizedNFC(b); }
 
 std::string prefixCharacters(std::string_view text, std::size_t count) {
   // No text of at most `count` bytes can hold more than `count` characters.

@@ -20,7 +20,11 @@ TEST(TextTest, Trim) {
       {"line and paragraph separators", "\u2028a\u2029", "a"},
       {"next line U+0085", "\u0085a\u0085", "a"},
       {"zero width space is not white space", "\u200ba\u200b", "\u200ba\u200b"},
-      {"other controls stay", "\x1f" "a\x1c", "\x1f" "a\x1c"},
+      {"other controls stay",
+       "\x1f"
+       "a\x1c",
+       "\x1f"
+       "a\x1c"},
       {"only white space", " \u00a0\n", ""},
       {"empty", "", ""},
   };
@@ -64,8 +68,8 @@ TEST(TextTest, CollapseWhitespace) {
 TEST(TextTest, CanonicalEquivalence) {
   EXPECT_EQ(normalizedNFC("Cafe\u0301"), "Caf\u00e9");
   EXPECT_EQ(normalizedNFC("\u1e0b\u0323"), "\u1e0d\u0307");  // marks reordered, then composed
-  EXPECT_EQ(normalizedNFC("\u212b"), "\u00c5");                // the Angstrom sign is a singleton
-  EXPECT_EQ(normalizedNFC("\ufb01"), "\ufb01");                // compatibility forms stay
+  EXPECT_EQ(normalizedNFC("\u212b"), "\u00c5");              // the Angstrom sign is a singleton
+  EXPECT_EQ(normalizedNFC("\ufb01"), "\ufb01");              // compatibility forms stay
   EXPECT_TRUE(canonicallyEqual("e\u0301t\u00e9", "\u00e9te\u0301"));
   EXPECT_FALSE(canonicallyEqual("\ufb01", "fi"));
   EXPECT_FALSE(canonicallyEqual("e", "\u00e9"));

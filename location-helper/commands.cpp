@@ -1,8 +1,6 @@
 #include "location-helper/commands.h"
 
-Payload unknownCommandPayload() {
-  return {{"ok", false}, {"reason", "bad-args"}, {"error", "Unknown command"}};
-}
+Payload unknownCommandPayload() { return {{"ok", false}, {"reason", "bad-args"}, {"error", "Unknown command"}}; }
 
 Payload locationRequest(Locator& locator, std::chrono::milliseconds limit) {
   locator.startRequest();

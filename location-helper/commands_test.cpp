@@ -30,7 +30,8 @@ struct Fixture {
 
 TEST(Commands, OnlyTheExactWordsRunSomething) {
   const Payload unknown = {{"ok", false}, {"reason", "bad-args"}, {"error", "Unknown command"}};
-  for (const char* word : {"", "Status", "STATUS", "CURRENT", "Request", " status", "status ", "--help", "stat\u00fcs"}) {
+  for (const char* word :
+       {"", "Status", "STATUS", "CURRENT", "Request", " status", "status ", "--help", "stat\u00fcs"}) {
     SCOPED_TRACE(word);
     Fixture f(auth::authorized);
     EXPECT_EQ(commandPayload(word, *f.locator), unknown);
@@ -49,8 +50,10 @@ TEST(Commands, CurrentAndRequestWaitForTheFixDeliveredOnTheMainLoop) {
     f.manager->onRequestLocation = [](FakeLocationManager& m) {
       postToMain([&m] { m.sendLocations({{59.9133301, 10.7389701, 3000}}); });
     };
-    EXPECT_EQ(commandPayload(word, *f.locator), (Payload{{"ok", true}, {"latitude", 59.9133301},
-                                                         {"longitude", 10.7389701}, {"accuracy", 3000.0},
+    EXPECT_EQ(commandPayload(word, *f.locator), (Payload{{"ok", true},
+                                                         {"latitude", 59.9133301},
+                                                         {"longitude", 10.7389701},
+                                                         {"accuracy", 3000.0},
                                                          {"name", "Oslo"}}));
   }
 }
@@ -81,8 +84,8 @@ TEST(Commands, EveryCallbackWithinTheSliceCounts) {
     m.status = auth::denied;
     m.sendAuthorizationChange();
   };
-  const Payload located = {{"ok", true}, {"latitude", 59.9133301}, {"longitude", 10.7389701},
-                           {"accuracy", 3000.0}, {"name", "Oslo"}};
+  const Payload located = {
+      {"ok", true}, {"latitude", 59.9133301}, {"longitude", 10.7389701}, {"accuracy", 3000.0}, {"name", "Oslo"}};
   const Payload refused = {{"ok", false}, {"reason", "denied"}, {"status", "denied"}};
   const struct {
     const char* name;

@@ -15,14 +15,19 @@ const Location kParis{48.856614000000007, 2.3522219000000001, 65.5};
 const Location kLyon{45.764043, 4.835659, 1000};
 
 Payload located(const Location& l, const std::string& name = "Current location") {
-  return {{"ok", true}, {"latitude", l.latitude}, {"longitude", l.longitude},
-          {"accuracy", l.horizontalAccuracy}, {"name", name}};
+  return {{"ok", true},
+          {"latitude", l.latitude},
+          {"longitude", l.longitude},
+          {"accuracy", l.horizontalAccuracy},
+          {"name", name}};
 }
 Payload refused(const char* reason, const char* label) {
   return {{"ok", false}, {"reason", reason}, {"status", label}};
 }
 Payload noLocation(const char* label, const std::string& error = "") {
-  return {{"ok", false}, {"reason", error.empty() ? "timeout" : "error"}, {"status", label},
+  return {{"ok", false},
+          {"reason", error.empty() ? "timeout" : "error"},
+          {"status", label},
           {"error", error.empty() ? "no-location" : error}};
 }
 
@@ -49,10 +54,13 @@ TEST(Locator, BecomesTheDelegateAndAsksForAKilometre) {
 }
 
 TEST(Locator, StatusPayloadLabelsEveryRawState) {
-  const std::pair<int, const char*> labels[] = {
-      {auth::notDetermined, "notDetermined"}, {auth::restricted, "restricted"}, {auth::denied, "denied"},
-      {auth::authorized, "authorized"},       {4, "unknown"},                   {-1, "unknown"},
-      {99, "unknown"}};
+  const std::pair<int, const char*> labels[] = {{auth::notDetermined, "notDetermined"},
+                                                {auth::restricted, "restricted"},
+                                                {auth::denied, "denied"},
+                                                {auth::authorized, "authorized"},
+                                                {4, "unknown"},
+                                                {-1, "unknown"},
+                                                {99, "unknown"}};
   for (const auto& [raw, label] : labels) {
     for (const bool services : {true, false}) {
       SCOPED_TRACE(testing::Message() << raw << " services " << services);
@@ -71,10 +79,14 @@ TEST(Locator, StartRequestActsOnTheStateItFinds) {
     bool finished;
   };
   const Case cases[] = {
-      {auth::notDetermined, true, 1, 0, false}, {auth::restricted, true, 0, 0, true},
-      {auth::denied, true, 0, 0, true},         {auth::authorized, true, 0, 1, false},
-      {4, true, 1, 0, false},                   {-1, true, 1, 0, false},
-      {auth::notDetermined, false, 0, 0, true}, {auth::authorized, false, 0, 0, true},
+      {auth::notDetermined, true, 1, 0, false},
+      {auth::restricted, true, 0, 0, true},
+      {auth::denied, true, 0, 0, true},
+      {auth::authorized, true, 0, 1, false},
+      {4, true, 1, 0, false},
+      {-1, true, 1, 0, false},
+      {auth::notDetermined, false, 0, 0, true},
+      {auth::authorized, false, 0, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.status << " services " << c.services);
@@ -130,34 +142,78 @@ TEST(Locator, CallbacksInEveryOrderGiveTheDocumentedOutcome) {
     Payload expected;
   };
   const Case cases[] = {
-      {"prompt allows, then a fix", auth::notDetermined,
-       {authorization(auth::notDetermined), authorization(auth::authorized), fix({kParis})}, true, 1, located(kParis)},
+      {"prompt allows, then a fix",
+       auth::notDetermined,
+       {authorization(auth::notDetermined), authorization(auth::authorized), fix({kParis})},
+       true,
+       1,
+       located(kParis)},
       {"prompt refuses", auth::notDetermined, {authorization(auth::denied)}, true, 0, refused("denied", "denied")},
-      {"restricted while asking", auth::notDetermined, {authorization(auth::restricted)}, true, 0,
+      {"restricted while asking",
+       auth::notDetermined,
+       {authorization(auth::restricted)},
+       true,
+       0,
        refused("denied", "restricted")},
-      {"failure while undetermined is ignored", auth::notDetermined, {failure("early")}, false, 0,
+      {"failure while undetermined is ignored",
+       auth::notDetermined,
+       {failure("early")},
+       false,
+       0,
        noLocation("notDetermined")},
-      {"ignored failure, then allowed and a fix", auth::notDetermined,
-       {failure("early"), authorization(auth::authorized), fix({kParis})}, true, 1, located(kParis)},
-      {"failure once authorized", auth::authorized, {failure("The operation couldn’t be completed.")}, true, 1,
+      {"ignored failure, then allowed and a fix",
+       auth::notDetermined,
+       {failure("early"), authorization(auth::authorized), fix({kParis})},
+       true,
+       1,
+       located(kParis)},
+      {"failure once authorized",
+       auth::authorized,
+       {failure("The operation couldn’t be completed.")},
+       true,
+       1,
        noLocation("authorized", "The operation couldn’t be completed.")},
-      {"the last failure counts", auth::authorized, {failure("first"), failure("second")}, true, 1,
+      {"the last failure counts",
+       auth::authorized,
+       {failure("first"), failure("second")},
+       true,
+       1,
        noLocation("authorized", "second")},
-      {"authorized again asks again", auth::authorized, {authorization(auth::authorized), fix({kParis})}, true, 2,
+      {"authorized again asks again",
+       auth::authorized,
+       {authorization(auth::authorized), fix({kParis})},
+       true,
+       2,
        located(kParis)},
       {"empty list ends without a location", auth::authorized, {fix({})}, true, 1, noLocation("authorized")},
       {"several locations: the last", auth::authorized, {fix({kParis, kLyon})}, true, 1, located(kLyon)},
-      {"a later empty list clears the location", auth::authorized, {fix({kParis}), fix({})}, true, 1,
+      {"a later empty list clears the location",
+       auth::authorized,
+       {fix({kParis}), fix({})},
+       true,
+       1,
        noLocation("authorized")},
-      {"a refusal outweighs a location", auth::authorized, {fix({kParis}), authorization(auth::denied)}, true, 1,
+      {"a refusal outweighs a location",
+       auth::authorized,
+       {fix({kParis}), authorization(auth::denied)},
+       true,
+       1,
        refused("denied", "denied")},
       {"a location outweighs a failure", auth::authorized, {failure("lost"), fix({kLyon})}, true, 1, located(kLyon)},
-      {"a failure after the fix still loses", auth::authorized, {fix({kLyon}), failure("lost")}, true, 1,
+      {"a failure after the fix still loses",
+       auth::authorized,
+       {fix({kLyon}), failure("lost")},
+       true,
+       1,
        located(kLyon)},
       {"status 4 waits", 4, {authorization(4)}, false, 0, noLocation("unknown")},
       {"status 4 takes a failure", 4, {failure("odd")}, true, 0, noLocation("unknown", "odd")},
-      {"revoked after asking", auth::notDetermined,
-       {authorization(auth::authorized), authorization(auth::notDetermined)}, false, 1, noLocation("notDetermined")},
+      {"revoked after asking",
+       auth::notDetermined,
+       {authorization(auth::authorized), authorization(auth::notDetermined)},
+       false,
+       1,
+       noLocation("notDetermined")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

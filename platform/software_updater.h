@@ -23,5 +23,6 @@ class StandardUpdaterController {
 /// `startingUpdater` is set, starts its updater at once: automatic checks begin on the host's
 /// main loop. A controller that is not started still checks when asked. Returns nullptr when
 /// the host has no usable update settings: then there is no updater.
-std::unique_ptr<StandardUpdaterController> makeStandardUpdaterController(
-    bool startingUpdater, UpdaterDelegate* updaterDelegate, UserDriverDelegate* userDriverDelegate);
+std::unique_ptr<StandardUpdaterController> makeStandardUpdaterController(bool startingUpdater,
+                                                                         UpdaterDelegate* updaterDelegate,
+                                                                         UserDriverDelegate* userDriverDelegate);

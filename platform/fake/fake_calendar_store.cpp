@@ -26,11 +26,11 @@ void FakeCalendarStore::requestFullAccess(AccessCompletion completion) {
   const int before = status;
   if (before == CalendarAuthorization::fullAccess || before == CalendarAuthorization::denied ||
       before == CalendarAuthorization::restricted) {
-    threads_.emplace_back([this, granted = before == CalendarAuthorization::fullAccess,
-                           completion = std::move(completion)] {
-      completionThread = std::this_thread::get_id();
-      completion(granted, std::nullopt);
-    });
+    threads_.emplace_back(
+        [this, granted = before == CalendarAuthorization::fullAccess, completion = std::move(completion)] {
+          completionThread = std::this_thread::get_id();
+          completion(granted, std::nullopt);
+        });
     return;
   }
   ++promptsShown;

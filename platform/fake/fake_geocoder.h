@@ -12,7 +12,7 @@ struct FakeGeocoding {
     std::optional<std::vector<Placemark>> placemarks;
     std::optional<GeocodingError> error;
   };
-  std::optional<Answer> answer;  // none: the completion never runs
+  std::optional<Answer> answer;   // none: the completion never runs
   std::vector<Location> lookups;  // observation: the locations asked about
 
   /// A factory of geocoders that answer as this object says when they are asked.

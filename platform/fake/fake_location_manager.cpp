@@ -28,8 +28,7 @@ void runWhenDue(WallClock::time_point due, std::shared_ptr<bool> alive, std::fun
 
 }  // namespace
 
-void FakeLocationManager::sendLater(std::chrono::milliseconds delay,
-                                    std::function<void(FakeLocationManager&)> step) {
+void FakeLocationManager::sendLater(std::chrono::milliseconds delay, std::function<void(FakeLocationManager&)> step) {
   runWhenDue(WallClock::now() + delay, alive_, [this, step = std::move(step)] { step(*this); });
 }
 

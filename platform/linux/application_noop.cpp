@@ -12,6 +12,4 @@ class NoopApplication final : public Application {
 
 }  // namespace
 
-std::unique_ptr<Application> makeApplication() {
-  return std::make_unique<NoopApplication>();
-}
+std::unique_ptr<Application> makeApplication() { return std::make_unique<NoopApplication>(); }

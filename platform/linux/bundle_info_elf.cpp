@@ -50,7 +50,6 @@ std::string readSection(const char* path, const char* wanted) {
 }  // namespace
 
 const BundleInfo& mainBundleInfo() {
-  static const BundleInfo info =
-      parseInfoPlist(readSection("/proc/self/exe", "__info_plist")).value_or(BundleInfo{});
+  static const BundleInfo info = parseInfoPlist(readSection("/proc/self/exe", "__info_plist")).value_or(BundleInfo{});
   return info;
 }

@@ -18,13 +18,10 @@ struct PlistReader {
   bool sawDict = false;
 
   // Only members of the top-level <dict> (plist > dict > key/value) are kept.
-  bool atTopLevelMember() const {
-    return open.size() == 3 && open[0] == "plist" && open[1] == "dict";
-  }
+  bool atTopLevelMember() const { return open.size() == 3 && open[0] == "plist" && open[1] == "dict"; }
 };
 
-void startElement(GMarkupParseContext*, const gchar* name, const gchar**, const gchar**,
-                  gpointer data, GError**) {
+void startElement(GMarkupParseContext*, const gchar* name, const gchar**, const gchar**, gpointer data, GError**) {
   auto* reader = static_cast<PlistReader*>(data);
   reader->open.emplace_back(name);
   reader->text.clear();

@@ -33,8 +33,6 @@ TEST(ParseInfoPlist, RefusesWhatIsNotAPropertyList) {
   }
 }
 
-TEST(MainBundleInfo, IsEmptyForAProgramWithoutAnEmbeddedList) {
-  EXPECT_EQ(mainBundleInfo().identifier(), "");
-}
+TEST(MainBundleInfo, IsEmptyForAProgramWithoutAnEmbeddedList) { EXPECT_EQ(mainBundleInfo().identifier(), ""); }
 
 }  // namespace

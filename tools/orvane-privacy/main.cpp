@@ -17,7 +17,8 @@ const char* const kUsage =
     "\n"
     "SERVICE  calendar  VALUE full | write-only | denied | restricted | an integer\n"
     "         location  VALUE authorized | denied | restricted | an integer\n"
-    "ID       the application's bundle identifier (default " ORVANE_BUNDLE_ID ")\n"
+    "ID       the application's bundle identifier (default " ORVANE_BUNDLE_ID
+    ")\n"
     "\n"
     "reset forgets the answer, so the next request asks again.\n";
 

@@ -30,8 +30,8 @@ void askAndAnswer(const std::string& bundleId, const std::string& appName, const
   // would not know of it, and the records are what every later status reads.
   if (const auto* unrecorded = std::get_if<answer::NotRecorded>(&result)) {
     // Its message may name the records' path, which is bytes.
-    return completion(false, StoreError{"The calendar permission could not be recorded: " +
-                                        decodeUTF8Lossy(unrecorded->message)});
+    return completion(
+        false, StoreError{"The calendar permission could not be recorded: " + decodeUTF8Lossy(unrecorded->message)});
   }
   // Refused, or no decision (dismissed, or no prompt can be shown; nothing recorded, so a later
   // run asks again): not granted.

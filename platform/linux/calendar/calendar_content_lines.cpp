@@ -97,8 +97,7 @@ std::string unescapedText(std::string_view value) {
         text += '\n';
         ++i;
         break;
-      default:
-        text += c;
+      default: text += c;
     }
   }
   return text;

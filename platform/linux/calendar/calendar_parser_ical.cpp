@@ -42,12 +42,20 @@ struct Property {
 // What the agenda reads of each component. SUMMARY, LOCATION and DESCRIPTION of a VEVENT are
 // taken here; the RRULE of a STANDARD or DAYLIGHT is checked first (zoneRuleCost).
 constexpr Property kCalendarProperties[] = {{"X-WR-TIMEZONE", true, false}};
-constexpr Property kEventProperties[] = {
-    {"UID", true, false},           {"DTSTART", true, false},       {"DTEND", true, false},
-    {"DURATION", true, false},      {"RECURRENCE-ID", true, false}, {"STATUS", true, false},
-    {"SEQUENCE", true, false},      {"LAST-MODIFIED", true, false}, {"DTSTAMP", true, false},
-    {"X-ORVANE-EXACT-DTSTART", true, false}, {"X-ORVANE-EXACT-DTEND", true, false},
-    {"RRULE", false, false},        {"RDATE", false, true},         {"EXDATE", false, true}};
+constexpr Property kEventProperties[] = {{"UID", true, false},
+                                         {"DTSTART", true, false},
+                                         {"DTEND", true, false},
+                                         {"DURATION", true, false},
+                                         {"RECURRENCE-ID", true, false},
+                                         {"STATUS", true, false},
+                                         {"SEQUENCE", true, false},
+                                         {"LAST-MODIFIED", true, false},
+                                         {"DTSTAMP", true, false},
+                                         {"X-ORVANE-EXACT-DTSTART", true, false},
+                                         {"X-ORVANE-EXACT-DTEND", true, false},
+                                         {"RRULE", false, false},
+                                         {"RDATE", false, true},
+                                         {"EXDATE", false, true}};
 constexpr Property kTimezoneProperties[] = {{"TZID", true, false}};
 constexpr Property kObservanceProperties[] = {
     {"DTSTART", true, false}, {"TZOFFSETFROM", true, false}, {"TZOFFSETTO", true, false}, {"RDATE", false, true}};
@@ -61,7 +69,7 @@ struct RawTexts {
 
 struct Observance {
   int64_t firstYear = 1;
-  int64_t changes = 1;  // DTSTART
+  int64_t changes = 1;                                      // DTSTART
   std::optional<std::pair<std::string, std::string>> rule;  // its parameters and value
 };
 

@@ -54,7 +54,7 @@ std::vector<std::string> sortedEntries(const std::string& folder) {
 }
 
 bool isFolder(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -148,8 +148,8 @@ Window windowOf(double start, double end) {
   return {start, end - start > kMaxWindowSeconds ? start + kMaxWindowSeconds : end};
 }
 
-void readFile(const std::string& path, const std::string& calendarTitle, const Window& window,
-              ListingBudget& listing, std::vector<CalendarEvent>& out) {
+void readFile(const std::string& path, const std::string& calendarTitle, const Window& window, ListingBudget& listing,
+              std::vector<CalendarEvent>& out) {
   if (listing.spent()) return;
   std::optional<ParsedCalendar> parsed;
   FileBudget budget{kStepsPerFile, kOccurrencesPerFile,
@@ -177,7 +177,8 @@ void readFile(const std::string& path, const std::string& calendarTitle, const W
          c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT)) {
       calendars.push_back(c);
     }
-    for (icalcomponent* c : calendars) readCalendarObject(*parsed, c, stem, calendarTitle, window, budget, listing, out);
+    for (icalcomponent* c : calendars)
+      readCalendarObject(*parsed, c, stem, calendarTitle, window, budget, listing, out);
   }
 }
 
@@ -188,14 +189,14 @@ ListingBudget::ListingBudget()
 
 bool ListingBudget::spent() const { return eventBytes < 0 || std::chrono::steady_clock::now() > deadline; }
 
-std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle,
-                                            double start, double end) {
+std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle, double start,
+                                            double end) {
   ListingBudget listing;
   return readCalendarFile(path, calendarTitle, start, end, listing);
 }
 
-std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle,
-                                            double start, double end, ListingBudget& listing) {
+std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle, double start,
+                                            double end, ListingBudget& listing) {
   std::vector<CalendarEvent> events;
   const Window window = windowOf(start, end);
   if (window.end >= window.start) readFile(path, calendarTitle, window, listing, events);

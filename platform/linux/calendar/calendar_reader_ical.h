@@ -12,8 +12,8 @@ std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double st
 
 /// The occurrences of the events of one .ics file that overlap [start, end), as
 /// readCalendarEvents gives them for a file in a calendar titled `calendarTitle`.
-std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle,
-                                            double start, double end);
+std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle, double start,
+                                            double end);
 
 /// What one listing may cost in all, shared by the reads of its files: a file read after its
 /// time is skipped, and no more events are kept once their bytes reach its limit. Each
@@ -27,8 +27,8 @@ struct ListingBudget {
 };
 
 /// readCalendarFile as one of the reads of a listing.
-std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle,
-                                            double start, double end, ListingBudget& listing);
+std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle, double start,
+                                            double end, ListingBudget& listing);
 
 /// readCalendarFile as one of the reads of a listing, without the cut of long windows: for a
 /// cache of listings, which reads a file whose events cannot recur over all time, and a series

@@ -36,7 +36,8 @@ std::string utc(double instant) {
 std::string describe(const std::vector<CalendarEvent>& events) {
   std::string out;
   for (const auto& e : events) {
-    out += e.title.value_or("<none>") + " " + utc(e.startDate) + " " + utc(e.endDate) + (e.isAllDay ? " all-day" : "") + "\n";
+    out += e.title.value_or("<none>") + " " + utc(e.startDate) + " " + utc(e.endDate) + (e.isAllDay ? " all-day" : "") +
+           "\n";
   }
   return out;
 }
@@ -71,7 +72,10 @@ class ReaderTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::remove_all(root_);
-    if (savedTz_) setenv("TZ", savedTz_->c_str(), 1); else unsetenv("TZ");
+    if (savedTz_)
+      setenv("TZ", savedTz_->c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
@@ -99,11 +103,11 @@ class ReaderTest : public ::testing::Test {
 };
 
 TEST_F(ReaderTest, OccurrencesOfOneFile) {
-  const std::string berlinWeekly = "UID:w\r\nSUMMARY:W\r\nDTSTART;TZID=Europe/Berlin:20260316T090000\r\n"
-                                   "DTEND;TZID=Europe/Berlin:20260316T100000\r\n";
+  const std::string berlinWeekly =
+      "UID:w\r\nSUMMARY:W\r\nDTSTART;TZID=Europe/Berlin:20260316T090000\r\n"
+      "DTEND;TZID=Europe/Berlin:20260316T100000\r\n";
   const OccurrenceCase cases[] = {
-      {"DTEND",
-       vevent("UID:a\r\nSUMMARY:A\r\nDTSTART:20260310T120000Z\r\nDTEND:20260310T130000Z\r\n"),
+      {"DTEND", vevent("UID:a\r\nSUMMARY:A\r\nDTSTART:20260310T120000Z\r\nDTEND:20260310T130000Z\r\n"),
        "20260310T000000Z", "20260311T000000Z", "A 20260310T120000Z 20260310T130000Z\n"},
       {"DURATION counts days nominally: P1DT1H over the spring change is 24 h",
        vevent("UID:a\r\nSUMMARY:A\r\nDTSTART;TZID=Europe/Berlin:20260328T120000\r\nDURATION:P1DT1H\r\n"),
@@ -117,8 +121,8 @@ TEST_F(ReaderTest, OccurrencesOfOneFile) {
        vevent(berlinWeekly + "RRULE:FREQ=WEEKLY;COUNT=3\r\n"), "20260101T000000Z", "20270101T000000Z",
        "W 20260316T080000Z 20260316T090000Z\nW 20260323T080000Z 20260323T090000Z\n"
        "W 20260330T070000Z 20260330T080000Z\n"},
-      {"UNTIL in UTC is inclusive",
-       vevent(berlinWeekly + "RRULE:FREQ=DAILY;UNTIL=20260318T080000Z\r\n"), "20260101T000000Z", "20270101T000000Z",
+      {"UNTIL in UTC is inclusive", vevent(berlinWeekly + "RRULE:FREQ=DAILY;UNTIL=20260318T080000Z\r\n"),
+       "20260101T000000Z", "20270101T000000Z",
        "W 20260316T080000Z 20260316T090000Z\nW 20260317T080000Z 20260317T090000Z\n"
        "W 20260318T080000Z 20260318T090000Z\n"},
       {"EXDATE in another zone, RDATE with TZID, RDATE PERIOD",
@@ -129,9 +133,8 @@ TEST_F(ReaderTest, OccurrencesOfOneFile) {
        "W 20260316T080000Z 20260316T090000Z\nW 20260318T080000Z 20260318T090000Z\n"
        "W 20260320T120000Z 20260320T130000Z\nW 20260321T100000Z 20260321T130000Z\n"},
       {"a DATE exception removes the day of a timed series",
-       vevent(berlinWeekly + "RRULE:FREQ=DAILY;COUNT=3\r\nEXDATE;VALUE=DATE:20260317\r\n"),
-       "20260101T000000Z", "20270101T000000Z",
-       "W 20260316T080000Z 20260316T090000Z\nW 20260318T080000Z 20260318T090000Z\n"},
+       vevent(berlinWeekly + "RRULE:FREQ=DAILY;COUNT=3\r\nEXDATE;VALUE=DATE:20260317\r\n"), "20260101T000000Z",
+       "20270101T000000Z", "W 20260316T080000Z 20260316T090000Z\nW 20260318T080000Z 20260318T090000Z\n"},
       {"overrides: one moved, one cancelled, one moved into the window",
        vevent(berlinWeekly + "RRULE:FREQ=DAILY;COUNT=10\r\n") +
            vevent("UID:w\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260317T090000\r\nSUMMARY:Moved\r\n"
@@ -172,8 +175,8 @@ TEST_F(ReaderTest, OccurrencesOfOneFile) {
        "20260310T120000Z", "20260310T120000Z",
        "Now 20260310T120000Z 20260310T120000Z\nAround 20260310T110000Z 20260310T130000Z\n"},
       {"a window of ten years is cut to its first four",
-       vevent("UID:a\r\nSUMMARY:Y\r\nDTSTART;VALUE=DATE:20200615\r\nRRULE:FREQ=YEARLY\r\n"),
-       "20260101T000000Z", "20360101T000000Z",
+       vevent("UID:a\r\nSUMMARY:Y\r\nDTSTART;VALUE=DATE:20200615\r\nRRULE:FREQ=YEARLY\r\n"), "20260101T000000Z",
+       "20360101T000000Z",
        "Y 20260614T220000Z 20260615T220000Z all-day\nY 20270614T220000Z 20270615T220000Z all-day\n"
        "Y 20280614T220000Z 20280615T220000Z all-day\nY 20290614T220000Z 20290615T220000Z all-day\n"},
       {"DTSTART counts even when the rule would skip it; an event without DTSTART is none",
@@ -195,8 +198,9 @@ TEST_F(ReaderTest, FilesOfOtherPrograms) {
       "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=2SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
   std::string misspelled = outlookZone;
   misspelled.replace(misspelled.find("TZID:Pacific Standard Time"), 26, "TZID:Pacific Standard Time 1");
-  const std::string daily = "UID:d\r\nSUMMARY:Daily\r\nDTSTART:20260302T100000Z\r\nDTEND:20260302T110000Z\r\n"
-                            "RRULE:FREQ=DAILY;COUNT=6\r\n";
+  const std::string daily =
+      "UID:d\r\nSUMMARY:Daily\r\nDTSTART:20260302T100000Z\r\nDTEND:20260302T110000Z\r\n"
+      "RRULE:FREQ=DAILY;COUNT=6\r\n";
   const OccurrenceCase cases[] = {
       {"Windows zone names: with the file's VTIMEZONE, without one, and spelled apart from it",
        outlookZone + misspelled +
@@ -226,7 +230,8 @@ TEST_F(ReaderTest, FilesOfOtherPrograms) {
                   "DTSTART:20260302T120000Z\r\nRRULE:FREQ=DAILY;COUNT=3\r\n") +
            vevent("UID:s\r\nRECURRENCE-ID:20260303T100000Z\r\nSUMMARY:Moved\r\nDTSTART:20260303T150000Z\r\n") +
            vevent("UID:l\r\nLAST-MODIFIED:20260201T000000Z\r\nSUMMARY:Modified later\r\nDTSTART:20260305T100000Z\r\n") +
-           vevent("UID:l\r\nLAST-MODIFIED:20260101T000000Z\r\nSUMMARY:Modified earlier\r\nDTSTART:20260305T110000Z\r\n") +
+           vevent(
+               "UID:l\r\nLAST-MODIFIED:20260101T000000Z\r\nSUMMARY:Modified earlier\r\nDTSTART:20260305T110000Z\r\n") +
            "BEGIN:VEVENT\r\nUID:t\r\nDTSTAMP:20260201T000000Z\r\nSUMMARY:Stamped later\r\n"
            "DTSTART:20260306T100000Z\r\nEND:VEVENT\r\n"
            "BEGIN:VEVENT\r\nUID:t\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Stamped earlier\r\n"
@@ -253,8 +258,7 @@ TEST_F(ReaderTest, FilesOfOtherPrograms) {
        "Daily 20260302T100000Z 20260302T110000Z\nDaily 20260303T100000Z 20260303T110000Z\n"
        "Daily 20260304T100000Z 20260304T110000Z\n"},
       {"floating times in a calendar that names X-WR-TIMEZONE; dates stay local",
-       "X-WR-TIMEZONE:America/New_York\r\n" +
-           vevent("UID:a\r\nSUMMARY:Floating\r\nDTSTART:20260305T090000\r\n") +
+       "X-WR-TIMEZONE:America/New_York\r\n" + vevent("UID:a\r\nSUMMARY:Floating\r\nDTSTART:20260305T090000\r\n") +
            vevent("UID:b\r\nSUMMARY:Zoned\r\nDTSTART;TZID=Europe/Berlin:20260305T090000\r\n") +
            vevent("UID:c\r\nSUMMARY:Day\r\nDTSTART;VALUE=DATE:20260306\r\n"),
        "20260305T000000Z", "20260307T000000Z",
@@ -271,8 +275,10 @@ TEST_F(ReaderTest, LongListsOfDates) {
     exdates += (day ? "," : "") + utc(at("20250101T090000Z") + day * 86400.0);
     rdates += (day ? "," : "") + utc(at("20300101T090000Z") + day * 86400.0);
   }
-  const std::string body = vevent("UID:x\r\nSUMMARY:X\r\nDTSTART:20250101T090000Z\r\nRRULE:FREQ=DAILY;COUNT=640\r\n"
-                                  "EXDATE:" + exdates + "\r\nRDATE:" + rdates + "\r\n");
+  const std::string body = vevent(
+      "UID:x\r\nSUMMARY:X\r\nDTSTART:20250101T090000Z\r\nRRULE:FREQ=DAILY;COUNT=640\r\n"
+      "EXDATE:" +
+      exdates + "\r\nRDATE:" + rdates + "\r\n");
   const std::string path = write("cal/lists.ics", calendar(body)).string();
   EXPECT_EQ(readCalendarFile(path, "Cal", at("20250101T000000Z"), at("20261101T000000Z")).size(), 10u);
   EXPECT_EQ(readCalendarFile(path, "Cal", at("20300101T000000Z"), at("20320101T000000Z")).size(), 630u);
@@ -338,28 +344,39 @@ TEST_F(ReaderTest, HostileFilesEndInBoundedTime) {
     std::size_t events;
   };
   const Case cases[] = {
-      {"500,000 nested components", "BEGIN:VCALENDAR\r\n" + repeated("BEGIN:X-A\r\n", 500'000) +
-                                        repeated("END:X-A\r\n", 500'000) + event + "END:VCALENDAR\r\n", 0},
+      {"500,000 nested components",
+       "BEGIN:VCALENDAR\r\n" + repeated("BEGIN:X-A\r\n", 500'000) + repeated("END:X-A\r\n", 500'000) + event +
+           "END:VCALENDAR\r\n",
+       0},
       {"a zone whose observance repeats every minute",
-       calendar("BEGIN:VTIMEZONE\r\nTZID:Hostile\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:FREQ=MINUTELY\r\n"
-                "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
-                vevent("UID:z\r\nDTSTART;TZID=Hostile:20260310T120000\r\n")), 1},
+       calendar(
+           "BEGIN:VTIMEZONE\r\nTZID:Hostile\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:FREQ=MINUTELY\r\n"
+           "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+           vevent("UID:z\r\nDTSTART;TZID=Hostile:20260310T120000\r\n")),
+       1},
       {"zones whose changes cost more than the budget",
-       calendar(numbered("BEGIN:VTIMEZONE\r\nTZID:Z", "\r\nBEGIN:STANDARD\r\nDTSTART:00010101T000000\r\n"
+       calendar(numbered("BEGIN:VTIMEZONE\r\nTZID:Z",
+                         "\r\nBEGIN:STANDARD\r\nDTSTART:00010101T000000\r\n"
                          "RRULE:FREQ=YEARLY;BYMONTH=10;BYMONTHDAY=1,2,3,4,5,6,7\r\nTZOFFSETFROM:+0100\r\n"
-                         "TZOFFSETTO:+0000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n", 100) + event), 0},
+                         "TZOFFSETTO:+0000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n",
+                         100) +
+                event),
+       0},
       {"events of the years up to 9999 in a zone of the file", calendar(localZone + farYears), 0},
       {"40,000 exact copies of a title",
        calendar(vevent("UID:x\r\nDTSTART:20260310T120000Z\r\n" + repeated("X-ORVANE-EXACT-SUMMARY:IA==\r\n", 40'000))),
        1},
       {"50,000 other properties on a series every minute",
        calendar(vevent("UID:p\r\nDTSTART:20260310T000000Z\r\nRRULE:FREQ=MINUTELY\r\n" +
-                       numbered("X-PROP-", ":value\r\n", 50'000))), 24 * 60},
+                       numbered("X-PROP-", ":value\r\n", 50'000))),
+       24 * 60},
       {"a description of 15 MB on one line",
        calendar(vevent("UID:l\r\nDTSTART:20260310T120000Z\r\nDESCRIPTION:" + std::string(15 << 20, 'a') + "\r\n")), 1},
       {"a UID of 15 MB", calendar(vevent("UID:" + std::string(15 << 20, 'u') + "\r\nDTSTART:20260310T120000Z\r\n")), 0},
-      {"300,000 exceptions", calendar(vevent("UID:e\r\nDTSTART:20260310T000000Z\r\nRRULE:FREQ=HOURLY\r\nEXDATE:" +
-                                             numbered("2027", "T000000Z,", 300'000) + "\r\n")), 0},
+      {"300,000 exceptions",
+       calendar(vevent("UID:e\r\nDTSTART:20260310T000000Z\r\nRRULE:FREQ=HOURLY\r\nEXDATE:" +
+                       numbered("2027", "T000000Z,", 300'000) + "\r\n")),
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,8 +389,9 @@ TEST_F(ReaderTest, HostileFilesEndInBoundedTime) {
 }
 
 TEST_F(ReaderTest, EventFields) {
-  const std::string body = vevent("UID:series@x\r\nSUMMARY:Caf\xe9 \\, r\\nsum\xc3\xa9\r\nLOCATION:Room\r\n"
-                                  "DESCRIPTION:Line one\\nLine two\r\nDTSTART:20260310T120000Z\r\n") +
+  const std::string body = vevent(
+                               "UID:series@x\r\nSUMMARY:Caf\xe9 \\, r\\nsum\xc3\xa9\r\nLOCATION:Room\r\n"
+                               "DESCRIPTION:Line one\\nLine two\r\nDTSTART:20260310T120000Z\r\n") +
                            vevent("SUMMARY:No UID\r\nDTSTART:20260310T130000Z\r\n");
   const auto events = readCalendarFile(write("cal/file-name.ics", calendar(body)).string(), "Title",
                                        at("20260310T000000Z"), at("20260311T000000Z"));
@@ -419,8 +437,10 @@ TEST_F(ReaderTest, CalendarRootFoldersAndBadFiles) {
 TEST_F(ReaderTest, HostileRulesEndInBoundedTime) {
   std::string body;
   for (int i = 0; i < 20; ++i) {
-    body += vevent("UID:h" + std::to_string(i) + "\r\nSUMMARY:H\r\nDTSTART:19700101T000000Z\r\n"
-                   "RRULE:FREQ=" + (i % 2 ? "SECONDLY" : "MONTHLY") + ";BYMONTH=2;BYMONTHDAY=30\r\n");
+    body += vevent("UID:h" + std::to_string(i) +
+                   "\r\nSUMMARY:H\r\nDTSTART:19700101T000000Z\r\n"
+                   "RRULE:FREQ=" +
+                   (i % 2 ? "SECONDLY" : "MONTHLY") + ";BYMONTH=2;BYMONTHDAY=30\r\n");
   }
   body += vevent("UID:s\r\nSUMMARY:S\r\nDTSTART:19700101T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=2000000000\r\n");
   write("cal/hostile.ics", calendar(body));
@@ -433,7 +453,8 @@ TEST_F(ReaderTest, HostileRulesEndInBoundedTime) {
 
   // A rule that really has millions of occurrences in the window keeps a bounded number of them.
   const auto dense = readCalendarFile(
-      write("dense/dense.ics", calendar(vevent("UID:d\r\nSUMMARY:D\r\nDTSTART:20260101T000000Z\r\nRRULE:FREQ=SECONDLY\r\n")))
+      write("dense/dense.ics",
+            calendar(vevent("UID:d\r\nSUMMARY:D\r\nDTSTART:20260101T000000Z\r\nRRULE:FREQ=SECONDLY\r\n")))
           .string(),
       "Dense", at("20260101T000000Z"), at("20270101T000000Z"));
   EXPECT_GT(dense.size(), 1000u);

@@ -107,17 +107,15 @@ struct DayPattern {
     if (byWeekday && !takesWeekday(day, date)) return false;
     if (!monthDays.empty()) {
       const int length = daysInMonth(date.year, date.month);
-      const bool hit = std::any_of(monthDays.begin(), monthDays.end(), [&](int v) {
-        return v > 0 ? v == date.day : length + 1 + v == date.day;
-      });
+      const bool hit = std::any_of(monthDays.begin(), monthDays.end(),
+                                   [&](int v) { return v > 0 ? v == date.day : length + 1 + v == date.day; });
       if (!hit) return false;
     }
     if (!yearDays.empty()) {
       const int64_t dayOfYear = day - daysFromCivil(date.year, 1, 1) + 1;
       const int64_t length = daysInYear(date.year);
-      const bool hit = std::any_of(yearDays.begin(), yearDays.end(), [&](int v) {
-        return v > 0 ? v == dayOfYear : length + 1 + v == dayOfYear;
-      });
+      const bool hit = std::any_of(yearDays.begin(), yearDays.end(),
+                                   [&](int v) { return v > 0 ? v == dayOfYear : length + 1 + v == dayOfYear; });
       if (!hit) return false;
     }
     return weekNumbers.empty() || inWeekNumbers(day, date.year);
@@ -221,8 +219,8 @@ DayPattern patternOf(const icalrecurrencetype& rule, WallSeconds dtstart, bool i
 }
 
 /// The candidate start times of one day, ascending.
-void candidatesOfDay(const DayPattern& p, int64_t day, WallSeconds dtstart, bool isDate,
-                     FileBudget& budget, std::vector<WallSeconds>& out) {
+void candidatesOfDay(const DayPattern& p, int64_t day, WallSeconds dtstart, bool isDate, FileBudget& budget,
+                     std::vector<WallSeconds>& out) {
   const WallSeconds midnight = day * kSecondsPerDay;
   if (isDate) {
     out.push_back(midnight);
@@ -289,9 +287,8 @@ std::vector<WallSeconds> selectPositions(const std::vector<WallSeconds>& set, co
 
 }  // namespace
 
-void forEachRuleOccurrence(icalrecurrencetype rule, WallSeconds dtstart, bool isDate, WallSeconds from,
-                           WallSeconds to, FileBudget& budget,
-                           const std::function<bool(WallSeconds)>& emit) {
+void forEachRuleOccurrence(icalrecurrencetype rule, WallSeconds dtstart, bool isDate, WallSeconds from, WallSeconds to,
+                           FileBudget& budget, const std::function<bool(WallSeconds)>& emit) {
   if (rule.freq == ICAL_NO_RECURRENCE || rule.freq > ICAL_YEARLY_RECURRENCE || from >= to) return;
   const DayPattern p = patternOf(rule, dtstart, isDate);
   const int64_t startDay = floorDiv(dtstart, kSecondsPerDay);

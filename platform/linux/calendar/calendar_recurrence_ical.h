@@ -14,6 +14,5 @@
 /// is `dtstart`, in ascending order, from the first at or after `from` up to `to` (excluded).
 /// COUNT is honoured (occurrences before `from` count too); UNTIL is left to the caller, whose
 /// `emit` returns false to stop. Stops when the budget is spent.
-void forEachRuleOccurrence(icalrecurrencetype rule, WallSeconds dtstart, bool isDate, WallSeconds from,
-                           WallSeconds to, FileBudget& budget,
-                           const std::function<bool(WallSeconds)>& emit);
+void forEachRuleOccurrence(icalrecurrencetype rule, WallSeconds dtstart, bool isDate, WallSeconds from, WallSeconds to,
+                           FileBudget& budget, const std::function<bool(WallSeconds)>& emit);

@@ -31,7 +31,8 @@ std::vector<WallSeconds> libicals(const std::string& rule, const char* dtstart, 
   const IcalRecurIteratorPtr it(
       icalrecur_iterator_new(icalrecurrencetype_from_string(rule.c_str()), icaltime_from_string(dtstart)));
   if (!it) return out;
-  for (icaltimetype t = icalrecur_iterator_next(it.get()); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it.get())) {
+  for (icaltimetype t = icalrecur_iterator_next(it.get()); !icaltime_is_null_time(t);
+       t = icalrecur_iterator_next(it.get())) {
     const WallSeconds wall = wallOf(t);
     if (wall >= to) break;
     if (wall >= from) out.push_back(wall);
@@ -44,7 +45,7 @@ std::vector<WallSeconds> libicals(const std::string& rule, const char* dtstart, 
 TEST(RecurrenceTest, DayWalkMatchesLibical) {
   struct Case {
     const char* rule;
-    bool withDates;  // also for an all-day series (rules without times of day)
+    bool withDates;      // also for an all-day series (rules without times of day)
     int64_t days = 400;  // how far to compare (libical walks second by second)
   };
   const Case cases[] = {
@@ -105,9 +106,10 @@ TEST(RecurrenceTest, DayWalkFollowsTheRfc) {
   EXPECT_EQ(ours("FREQ=YEARLY;BYWEEKNO=1,-1;COUNT=3", "20260106T091500", 0, to),
             (std::vector<WallSeconds>{at(2026, 12, 29), at(2027, 1, 5), at(2027, 12, 28)}));
   // Times of day in a rule of an all-day series are left out, not repeated.
-  EXPECT_EQ(ours("FREQ=MONTHLY;INTERVAL=2;BYDAY=1SU;BYHOUR=8,20;COUNT=3", "20260131", 0, to),
-            (std::vector<WallSeconds>{daysFromCivil(2026, 3, 1) * kSecondsPerDay, daysFromCivil(2026, 5, 3) * kSecondsPerDay,
-                                      daysFromCivil(2026, 7, 5) * kSecondsPerDay}));
+  EXPECT_EQ(
+      ours("FREQ=MONTHLY;INTERVAL=2;BYDAY=1SU;BYHOUR=8,20;COUNT=3", "20260131", 0, to),
+      (std::vector<WallSeconds>{daysFromCivil(2026, 3, 1) * kSecondsPerDay, daysFromCivil(2026, 5, 3) * kSecondsPerDay,
+                                daysFromCivil(2026, 7, 5) * kSecondsPerDay}));
   // Every 90 seconds from 09:15:00, at seconds 0 or 30 of minutes 5 or 6: on the hour's 6th minute.
   EXPECT_EQ(ours("FREQ=SECONDLY;INTERVAL=90;BYSECOND=0,30;BYMINUTE=5,6;COUNT=3", "20260106T091500", 0, to),
             (std::vector<WallSeconds>{at(2026, 1, 6) + 51 * 60, at(2026, 1, 6) + 111 * 60, at(2026, 1, 6) + 171 * 60}));
@@ -172,8 +174,8 @@ TEST(RecurrenceTest, HostileRulesStayWithinTheBudget) {
     FileBudget budget{200'000, 200'000, std::chrono::steady_clock::now() + std::chrono::seconds(30)};
     const auto began = std::chrono::steady_clock::now();
     int64_t emitted = 0;
-    forEachRuleOccurrence(icalrecurrencetype_from_string(rule), 0, false, 0,
-                          daysFromCivil(9999, 1, 1) * kSecondsPerDay, budget, [&](WallSeconds) {
+    forEachRuleOccurrence(icalrecurrencetype_from_string(rule), 0, false, 0, daysFromCivil(9999, 1, 1) * kSecondsPerDay,
+                          budget, [&](WallSeconds) {
                             ++emitted;
                             return true;
                           });

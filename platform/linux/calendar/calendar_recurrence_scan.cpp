@@ -10,7 +10,9 @@ namespace {
 constexpr std::string_view kRecurrenceNames[] = {"RRULE", "RDATE", "EXRULE", "EXDATE", "RECURRENCE-ID"};
 constexpr std::size_t kHeadLetters = 14;
 
-unsigned char upper(unsigned char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 32) : byte; }
+unsigned char upper(unsigned char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 32) : byte;
+}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -46,8 +46,8 @@ TEST(RecurrenceScan, FindsEveryWayAnEventCanRecur) {
        calendar("BEGIN:VTIMEZONE\r\nBEGIN:DAYLIGHT\r\nEND:VTIMEZONE\r\nEND:DAYLIGHT\r\n" + event("") +
                 "RRULE:FREQ=DAILY\r\n"),
        true},
-      {"an event inside a zone's rules", calendar("BEGIN:DAYLIGHT\r\n" + event("RRULE:FREQ=DAILY\r\n") + "END:DAYLIGHT\r\n"),
-       true},
+      {"an event inside a zone's rules",
+       calendar("BEGIN:DAYLIGHT\r\n" + event("RRULE:FREQ=DAILY\r\n") + "END:DAYLIGHT\r\n"), true},
       {"a BEGIN that is not one line", calendar("BEGIN;X=1:DAYLIGHT\r\nRRULE:FREQ=DAILY\r\nEND:DAYLIGHT\r\n"), true},
       {"an END folded into a zone's rule",
        calendar("BEGIN:DAYLIGHT\r\nRRULE:FREQ=YEARLY\r\n END:DAYLIGHT\r\n" + event("")), true},

@@ -14,8 +14,7 @@
 namespace {
 
 bool isValidTime(const icaltimetype& t) {
-  if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1 ||
-      t.day > daysInMonth(t.year, t.month)) {
+  if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > daysInMonth(t.year, t.month)) {
     return false;
   }
   return t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second <= 60);
@@ -114,8 +113,8 @@ void expandMaster(icalcomponent* master, const ZonedTime& start, const Span& spa
     });
   }
 
-  for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); p && budget.spend() && budget.keep();
-       p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
+  for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
+       p && budget.spend() && budget.keep(); p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
     const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
     if (!icalperiodtype_is_null_period(rdate.period)) {
       if (!isValidTime(rdate.period.start)) continue;
@@ -175,7 +174,8 @@ double occurrenceNamed(const ZonedTime& id, const std::optional<ZonedTime>& star
   const double midnight = instantOf(day * kSecondsPerDay, start->zone);
   if (start->isDate) return midnight;
   const auto found = instances.lower_bound(midnight);
-  if (found != instances.end() && floorDiv(wallAt(found->first, start->zone), kSecondsPerDay) == day) return found->first;
+  if (found != instances.end() && floorDiv(wallAt(found->first, start->zone), kSecondsPerDay) == day)
+    return found->first;
   return midnight;
 }
 
@@ -194,8 +194,8 @@ struct Change {
 double utcSecondsOf(icalcomponent* component, icalproperty_kind kind) {
   icalproperty* property = icalcomponent_get_first_property(component, kind);
   if (!property) return -std::numeric_limits<double>::infinity();
-  const icaltimetype time = kind == ICAL_LASTMODIFIED_PROPERTY ? icalproperty_get_lastmodified(property)
-                                                                : icalproperty_get_dtstamp(property);
+  const icaltimetype time =
+      kind == ICAL_LASTMODIFIED_PROPERTY ? icalproperty_get_lastmodified(property) : icalproperty_get_dtstamp(property);
   return isValidTime(time) ? static_cast<double>(wallOf(time)) : -std::numeric_limits<double>::infinity();
 }
 
@@ -203,8 +203,10 @@ double utcSecondsOf(icalcomponent* component, icalproperty_kind kind) {
 
 bool supersedes(icalcomponent* later, icalcomponent* earlier) {
   const auto version = [](icalcomponent* c) {
-    const int sequence = icalcomponent_get_first_property(c, ICAL_SEQUENCE_PROPERTY) ? icalcomponent_get_sequence(c) : 0;
-    return std::make_tuple(sequence, utcSecondsOf(c, ICAL_LASTMODIFIED_PROPERTY), utcSecondsOf(c, ICAL_DTSTAMP_PROPERTY));
+    const int sequence =
+        icalcomponent_get_first_property(c, ICAL_SEQUENCE_PROPERTY) ? icalcomponent_get_sequence(c) : 0;
+    return std::make_tuple(sequence, utcSecondsOf(c, ICAL_LASTMODIFIED_PROPERTY),
+                           utcSecondsOf(c, ICAL_DTSTAMP_PROPERTY));
   };
   return version(later) >= version(earlier);
 }
@@ -212,7 +214,8 @@ bool supersedes(icalcomponent* later, icalcomponent* earlier) {
 bool overlaps(double start, double end, const Window& window) {
   if (window.end < window.start) return false;
   end = std::max(start, end);
-  if (start == end) return window.start == window.end ? start == window.start : window.start <= start && start < window.end;
+  if (start == end)
+    return window.start == window.end ? start == window.start : window.start <= start && start < window.end;
   if (window.start == window.end) return start <= window.start && window.start < end;
   return start < window.end && end > window.start;
 }
@@ -252,7 +255,8 @@ void expandSeries(icalcomponent* master, const std::vector<icalcomponent*>& over
     const double visible = instantOf(*start);
     const double at = instantAsWritten(master, ICAL_DTSTART_PROPERTY, *start);
     double end = endAt(start->wall, start->zone, visible, *masterSpan);
-    if (const auto dtend = timeOf(master, ICAL_DTEND_PROPERTY, scope)) end = instantAsWritten(master, ICAL_DTEND_PROPERTY, *dtend);
+    if (const auto dtend = timeOf(master, ICAL_DTEND_PROPERTY, scope))
+      end = instantAsWritten(master, ICAL_DTEND_PROPERTY, *dtend);
     end = std::max(at, end);
     if (overlaps(at, end, window)) out.push_back({master, at, end, start->isDate});
     return;

@@ -24,9 +24,7 @@ class IcalCalendarStore final : public CalendarStore {
     return readCalendarEventsIndexed(calendarIndexPath(), calendarRootPath(), start, end);
   }
 
-  std::optional<Calendar> defaultCalendarForNewEvents() override {
-    return defaultCalendarIn(calendarRootPath());
-  }
+  std::optional<Calendar> defaultCalendarForNewEvents() override { return defaultCalendarIn(calendarRootPath()); }
 
   std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent& event) override {
     return writeCalendarEvent(calendarRootPath(), event);
@@ -35,6 +33,4 @@ class IcalCalendarStore final : public CalendarStore {
 
 }  // namespace
 
-std::unique_ptr<CalendarStore> makeCalendarStore() {
-  return std::make_unique<IcalCalendarStore>();
-}
+std::unique_ptr<CalendarStore> makeCalendarStore() { return std::make_unique<IcalCalendarStore>(); }

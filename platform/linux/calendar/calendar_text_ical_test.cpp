@@ -26,9 +26,9 @@ std::optional<std::string> readBack(const std::string& text) {
 }
 
 TEST(ExactText, TextsComeBackAsWritten) {
-  for (const std::string& text : std::vector<std::string>{"   ", " a ", "\tb", "c\t", "x\n ", "\n", "\v\f", "a\fb",
-                                                          "plain", "in  side", " \xF0\x9F\x98\x80 ",
-                                                          std::string(200, ' ') + "long", "a,b;c\\d"}) {
+  for (const std::string& text :
+       std::vector<std::string>{"   ", " a ", "\tb", "c\t", "x\n ", "\n", "\v\f", "a\fb", "plain", "in  side",
+                                " \xF0\x9F\x98\x80 ", std::string(200, ' ') + "long", "a,b;c\\d"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(readBack(written(text)), text);
   }

@@ -91,8 +91,8 @@ WallSeconds localWallAt(double instant) {
   const std::time_t t = static_cast<std::time_t>(std::floor(instant));
   std::tm tm{};
   if (!localtime_r(&t, &tm)) return static_cast<WallSeconds>(t);
-  return daysFromCivil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) * kSecondsPerDay +
-         tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+  return daysFromCivil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) * kSecondsPerDay + tm.tm_hour * 3600 +
+         tm.tm_min * 60 + tm.tm_sec;
 }
 
 // Zone names are short: longer TZIDs are looked up nowhere, and the caches of lookups stop
@@ -105,8 +105,8 @@ bool isZoneName(const std::string& name) {
     return false;
   }
   for (const char c : name) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    c == '/' || c == '_' || c == '-' || c == '+';
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                    c == '_' || c == '-' || c == '+';
     if (!ok) return false;
   }
   return true;

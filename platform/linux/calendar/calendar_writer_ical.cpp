@@ -171,8 +171,8 @@ std::variant<CalendarEvent, StoreError> writeCalendarEvent(const std::string& ro
   }
   const auto span = storedSpan(event);
   if (!span) {
-    return StoreError{"The event's dates must lie between the years " + std::to_string(kFirstYear) +
-                      " and " + std::to_string(kLastYear) + "."};
+    return StoreError{"The event's dates must lie between the years " + std::to_string(kFirstYear) + " and " +
+                      std::to_string(kLastYear) + "."};
   }
   if (event.endDate < event.startDate) {
     const std::string end = isoInstant(event.endDate), start = isoInstant(event.startDate);
@@ -189,7 +189,8 @@ std::variant<CalendarEvent, StoreError> writeCalendarEvent(const std::string& ro
     const std::string path = folder + "/" + uid + ".ics";
     const int error = placeNewFile(folder, uid + ".ics", calendarText(event, uid, *span));
     if (error == EEXIST) continue;
-    if (error != 0) return StoreError{"Could not save the event in " + shown(folder) + ": " + systemMessage(error) + "."};
+    if (error != 0)
+      return StoreError{"Could not save the event in " + shown(folder) + ": " + systemMessage(error) + "."};
     // Read back the one event of the new file, over a window that holds its start: the given
     // start (inside its first day when all-day) or the whole second stored for it.
     for (auto& stored : readCalendarFile(path, event.calendar.title, event.startDate - 1, event.startDate + 1)) {

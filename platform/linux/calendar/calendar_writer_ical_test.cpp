@@ -74,8 +74,8 @@ TEST_F(CalendarWriter, CalendarFolderIsAnExistingPlainFolder) {
   EXPECT_EQ(calendarFolderIn(root, "Work")->identifier, "Work");
   EXPECT_EQ(calendarFolderIn(root, "Untitled folder")->title, "Untitled folder");
   EXPECT_EQ(calendarFolderIn(root, "Linked")->title, "My Work");
-  for (const char* name : {"", "Missing", "plain.ics", ".hidden", ".", "..", "../" , "Work/", "/Work",
-                           "../Work", "Work/.."}) {
+  for (const char* name :
+       {"", "Missing", "plain.ics", ".hidden", ".", "..", "../", "Work/", "/Work", "../Work", "Work/.."}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(calendarFolderIn(root, name));
   }
@@ -127,7 +127,8 @@ TEST_F(CalendarWriter, CarriageReturnsBecomeLineFeedsAndAbsentTextsStayUnset) {
   const auto result = writeCalendarEvent(root, e);
   ASSERT_TRUE(std::holds_alternative<CalendarEvent>(result)) << std::get<StoreError>(result).message;
   EXPECT_EQ(std::get<CalendarEvent>(result).title, "one\ntwo\nthree");
-  const IcalComponentPtr calendar = parseFile(root / "Work" / (std::get<CalendarEvent>(result).calendarItemIdentifier + ".ics"));
+  const IcalComponentPtr calendar =
+      parseFile(root / "Work" / (std::get<CalendarEvent>(result).calendarItemIdentifier + ".ics"));
   EXPECT_EQ(propertyText(veventOf(calendar), ICAL_LOCATION_PROPERTY), "<none>");
   EXPECT_EQ(propertyText(veventOf(calendar), ICAL_DESCRIPTION_PROPERTY), "<none>");
 }
@@ -198,17 +199,15 @@ TEST_F(CalendarWriter, RefusalsLeaveTheFolderUnchanged) {
   const Case cases[] = {
       {"end before start", event(1714557600, 1714554000.25),
        "The event's end (2024-05-01T09:00:00.250Z) is before its start (2024-05-01T10:00:00.000Z)."},
-      {"end before start within the same second", event(10.0004, 10.0002),
-       "The event's end is before its start."},
+      {"end before start within the same second", event(10.0004, 10.0002), "The event's end is before its start."},
       {"not a number", event(nan, 1), "The event's start and end must be valid dates."},
       {"year 3001", event(0, 32535216000), years},
       {"year 0", event(-62135596801, 0), years},
       {"huge", event(0, 1e300), years},
       {"all-day ending after 3000", allDayTooLate, years},
-      {"missing folder", missing, "Could not save the event in " + (root / "Gone").string() +
-                                      ": No such file or directory."},
-      {"folder is a file", file, "Could not save the event in " + (root / "File").string() +
-                                     ": Not a directory."},
+      {"missing folder", missing,
+       "Could not save the event in " + (root / "Gone").string() + ": No such file or directory."},
+      {"folder is a file", file, "Could not save the event in " + (root / "File").string() + ": Not a directory."},
       {"outside the root", outside, "The calendar \"../Work\" is not a calendar folder."},
   };
   for (const auto& c : cases) {

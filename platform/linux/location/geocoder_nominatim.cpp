@@ -85,10 +85,9 @@ class NominatimGeocoder final : public Geocoder {
     const std::string url = nominatimReverseURL(base, location.latitude, location.longitude);
     lookup->message.reset(soup_message_new(SOUP_METHOD_GET, url.c_str()));
     if (!lookup->message) return failLater(std::move(lookup), "The geocoder address is not a valid URL: " + base);
-    soup_message_headers_replace(soup_message_get_request_headers(lookup->message.get()), "Accept",
-                                 "application/json");
-    lookup->session.reset(soup_session_new_with_options("user-agent", userAgent().c_str(), "accept-language-auto",
-                                                         TRUE, nullptr));
+    soup_message_headers_replace(soup_message_get_request_headers(lookup->message.get()), "Accept", "application/json");
+    lookup->session.reset(
+        soup_session_new_with_options("user-agent", userAgent().c_str(), "accept-language-auto", TRUE, nullptr));
     Lookup* inFlight = lookup.release();
     soup_session_send_async(inFlight->session.get(), inFlight->message.get(), G_PRIORITY_DEFAULT,
                             inFlight->cancellable.get(), onSent, inFlight);

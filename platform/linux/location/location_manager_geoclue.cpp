@@ -54,9 +54,8 @@ GVariantPtr askBus(GDBusConnection* bus, const char* method, GVariant* arguments
     return nullptr;
   }
   return GVariantPtr(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                 "org.freedesktop.DBus", method, arguments,
-                                                 G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE,
-                                                 static_cast<int>(left), nullptr, nullptr));
+                                                 "org.freedesktop.DBus", method, arguments, G_VARIANT_TYPE(replyType),
+                                                 G_DBUS_CALL_FLAGS_NONE, static_cast<int>(left), nullptr, nullptr));
 }
 
 bool geoClueReachable(GDBusConnection* bus, Deadline deadline) {
@@ -186,8 +185,7 @@ void onLocationUpdated(GDBusConnection*, const gchar*, const gchar*, const gchar
   g_variant_get(parameters, "(&o&o)", nullptr, &location);
   if (g_strcmp0(location, "/") == 0) return;  // "no location yet"
   fix->readingLocation = true;
-  call(fix, location, kProperties, "GetAll", g_variant_new("(s)", kLocationInterface), "(a{sv})",
-       onLocationProperties);
+  call(fix, location, kProperties, "GetAll", g_variant_new("(s)", kLocationInterface), "(a{sv})", onLocationProperties);
 }
 
 void onStarted(GObject* source, GAsyncResult* result, gpointer data) {
@@ -237,8 +235,9 @@ void onBusClosed(GDBusConnection*, gboolean, GError*, gpointer data) {
 }
 
 void startFix(const FixRef& fix) {
-  fix->closedHandler = g_signal_connect_data(fix->bus.get(), "closed", G_CALLBACK(onBusClosed), watch(fix),
-                                             [](gpointer data, GClosure*) { unwatch(data); }, GConnectFlags{});
+  fix->closedHandler = g_signal_connect_data(
+      fix->bus.get(), "closed", G_CALLBACK(onBusClosed), watch(fix), [](gpointer data, GClosure*) { unwatch(data); },
+      GConnectFlags{});
   fix->nameWatch = g_bus_watch_name_on_connection_with_closures(
       fix->bus.get(), kGeoClue, G_BUS_NAME_WATCHER_FLAGS_NONE,
       g_cclosure_new(G_CALLBACK(onServiceAppeared), watch(fix), [](gpointer data, GClosure*) { unwatch(data); }),

@@ -22,12 +22,18 @@ TEST(NominatimReply, MapsAddressFieldsToAPlacemark) {
       // Empty and non-text values count as missing; the next candidate is taken.
       {R"({"name":"","display_name":"Mont Blanc, France","address":{"city":"","town":7,"village":"Les Houches",
           "state":null}})",
-       "Les Houches", {}, {}, "Mont Blanc, France"},
+       "Les Houches",
+       {},
+       {},
+       "Mont Blanc, France"},
       {R"({"display_name":"Atlantic Ocean","address":"not an object"})", {}, {}, {}, "Atlantic Ocean"},
       // An escaped NUL makes a value no text, as a raw one makes the reply no text.
       {R"({"name":"Bell\u0000ecour","display_name":"Lyon","address":{"city":"\u0000","town":"Lyon",
           "state":"A\u0000"}})",
-       "Lyon", {}, {}, "Lyon"},
+       "Lyon",
+       {},
+       {},
+       "Lyon"},
       {R"({})", {}, {}, {}, {}},
   };
   for (const auto& c : cases) {

@@ -60,8 +60,8 @@ std::variant<GObjectPtr<GDBusConnection>, std::string> connectSystemBus(
   const GObjectPtr<GCancellable> cancellable(g_cancellable_new());
   const auto attempt = std::make_shared<Attempt>();
   g_main_context_push_thread_default(context.get());
-  g_async_initable_init_async(G_ASYNC_INITABLE(connection.get()), G_PRIORITY_DEFAULT, cancellable.get(),
-                              onInitialised, new AttemptRef(attempt));
+  g_async_initable_init_async(G_ASYNC_INITABLE(connection.get()), G_PRIORITY_DEFAULT, cancellable.get(), onInitialised,
+                              new AttemptRef(attempt));
   g_main_context_pop_thread_default(context.get());
 
   runUntil(context.get(), *attempt, deadline);

@@ -13,5 +13,4 @@
 /// reason as text. A peer that accepts and then stays silent costs the wait up to the deadline,
 /// never more. The connection's "closed" signal is delivered on the caller's thread-default
 /// context.
-std::variant<GObjectPtr<GDBusConnection>, std::string> connectSystemBus(
-    std::chrono::steady_clock::time_point deadline);
+std::variant<GObjectPtr<GDBusConnection>, std::string> connectSystemBus(std::chrono::steady_clock::time_point deadline);

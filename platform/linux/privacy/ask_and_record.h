@@ -9,13 +9,18 @@
 namespace answer {
 struct Granted {};
 struct Refused {};
-struct NoDecision {};                                  // dismissed, or no prompt can be shown
-struct PromptFailed { std::string message; };          // the prompt program could not start
-struct NotRecorded { bool granted; std::string message; };  // decided, but the record failed
+struct NoDecision {};  // dismissed, or no prompt can be shown
+struct PromptFailed {
+  std::string message;
+};  // the prompt program could not start
+struct NotRecorded {
+  bool granted;
+  std::string message;
+};  // decided, but the record failed
 }  // namespace answer
 
-using AskResult = std::variant<answer::Granted, answer::Refused, answer::NoDecision, answer::PromptFailed,
-                               answer::NotRecorded>;
+using AskResult =
+    std::variant<answer::Granted, answer::Refused, answer::NoDecision, answer::PromptFailed, answer::NotRecorded>;
 
 /// Runs the prompt for `service` (blocking the calling thread, never the main thread) and
 /// records an allow as `grantWord` or a refusal as `refuseWord`. Nothing is recorded without a

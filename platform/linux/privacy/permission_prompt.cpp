@@ -49,7 +49,7 @@ struct PromptCommand {
   std::string program;  // as configured or named, for messages
   std::string path;     // absolute or relative path to execute; empty when not found
   std::vector<std::string> words;
-  int refusedStatus = 1;                     // the exit status that means "refused"
+  int refusedStatus = 1;                      // the exit status that means "refused"
   std::vector<std::string> environment = {};  // set for the program, over the helper's own
 };
 
@@ -70,18 +70,17 @@ bool displayAvailable() {
 std::optional<PromptCommand> promptCommand(const std::string& service, const std::string& bundleId,
                                            const std::string& appName, const std::string& message) {
   if (auto configured = platformSetting("privacy", "prompt"); configured && !configured->empty()) {
-    return PromptCommand{*configured, resolveProgram(*configured),
-                         {*configured, service, bundleId, appName, message}};
+    return PromptCommand{*configured, resolveProgram(*configured), {*configured, service, bundleId, appName, message}};
   }
   if (!displayAvailable()) return std::nullopt;
   const std::string text = appName + " would like to access your " + service + ".\n\n" + message;
-  return PromptCommand{"zenity",
-                       resolveProgram("zenity"),
-                       {"zenity", "--question", "--no-markup", "--title=" + appName, "--text=" + text,
-                        "--ok-label=Allow", "--cancel-label=Don\u2019t Allow"},
-                       kZenityRefused,
-                       {"ZENITY_CANCEL=" + std::to_string(kZenityRefused),
-                        "ZENITY_ESC=" + std::to_string(kZenityEscaped)}};
+  return PromptCommand{
+      "zenity",
+      resolveProgram("zenity"),
+      {"zenity", "--question", "--no-markup", "--title=" + appName, "--text=" + text, "--ok-label=Allow",
+       "--cancel-label=Don\u2019t Allow"},
+      kZenityRefused,
+      {"ZENITY_CANCEL=" + std::to_string(kZenityRefused), "ZENITY_ESC=" + std::to_string(kZenityEscaped)}};
 }
 
 // The helper's environment with `overrides` (NAME=value) replacing or adding entries; built
@@ -92,21 +91,19 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& overrid
     const std::string text(*entry);
     const std::string name = text.substr(0, text.find('='));
     bool replaced = false;
-    for (const std::string& override : overrides) replaced = replaced || override.compare(0, name.size() + 1, name + "=") == 0;
+    for (const std::string& override : overrides)
+      replaced = replaced || override.compare(0, name.size() + 1, name + "=") == 0;
     if (!replaced) entries.push_back(text);
   }
   entries.insert(entries.end(), overrides.begin(), overrides.end());
   return entries;
 }
 
-void writeErrno(int fd, int error) {
-  [[maybe_unused]] const ssize_t written = write(fd, &error, sizeof error);
-}
+void writeErrno(int fd, int error) { [[maybe_unused]] const ssize_t written = write(fd, &error, sizeof error); }
 
 // In the prompt process: its own process group, standard streams on /dev/null (whatever it prints
 // must never reach the helper's output), default signal handling, then the program.
-[[noreturn]] void execPrompt(const char* path, char* const argv[], char* const envp[], int devNull,
-                             int errorPipe) {
+[[noreturn]] void execPrompt(const char* path, char* const argv[], char* const envp[], int devNull, int errorPipe) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   for (int fd = 0; fd < 3; ++fd) dup2(devNull, fd);
@@ -169,16 +166,15 @@ void endDescendants(pid_t prompt) {
 }
 
 // In the supervisor: start the prompt, then wait for either its end or the helper's.
-[[noreturn]] void supervise(pid_t helper, const char* path, char* const argv[], char* const envp[],
-                            int refusedStatus, int devNull, int errorPipe) {
+[[noreturn]] void supervise(pid_t helper, const char* path, char* const argv[], char* const envp[], int refusedStatus,
+                            int devNull, int errorPipe) {
   sigset_t waited;
   sigemptyset(&waited);
   for (int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&waited, sig);
   sigprocmask(SIG_BLOCK, &waited, nullptr);
   // SIGCHLD must not be ignored, or the prompt would be reaped behind our back.
   std::signal(SIGCHLD, SIG_DFL);
-  if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != helper ||
-      prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+  if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != helper || prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
     _exit(kSupervisorDismissed);
   }
 
@@ -188,7 +184,7 @@ void endDescendants(pid_t prompt) {
     _exit(kSupervisorDismissed);
   }
   if (prompt == 0) execPrompt(path, argv, envp, devNull, errorPipe);
-  setpgid(prompt, prompt);  // also here, so the group exists before anyone signals it
+  setpgid(prompt, prompt);      // also here, so the group exists before anyone signals it
   UniqueFd(errorPipe).reset();  // only the prompt reports through it
 
   bool promptEnded = false;
@@ -228,8 +224,8 @@ void keepChildStatuses() {
 
 }  // namespace
 
-PromptResult runPermissionPrompt(const std::string& service, const std::string& bundleId,
-                                 const std::string& appName, const std::string& message) {
+PromptResult runPermissionPrompt(const std::string& service, const std::string& bundleId, const std::string& appName,
+                                 const std::string& message) {
   const std::optional<PromptCommand> command = promptCommand(service, bundleId, appName, message);
   if (!command) return prompt::Unavailable{};
   keepChildStatuses();

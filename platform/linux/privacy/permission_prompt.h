@@ -11,14 +11,16 @@ namespace prompt {
 struct Allowed {};
 struct Refused {};
 struct Dismissed {};
-struct Unavailable {};                     // no display and no prompt configured
-struct FailedToStart { std::string message; };  // names the program
+struct Unavailable {};  // no display and no prompt configured
+struct FailedToStart {
+  std::string message;
+};  // names the program
 }  // namespace prompt
 
-using PromptResult = std::variant<prompt::Allowed, prompt::Refused, prompt::Dismissed,
-                                  prompt::Unavailable, prompt::FailedToStart>;
+using PromptResult =
+    std::variant<prompt::Allowed, prompt::Refused, prompt::Dismissed, prompt::Unavailable, prompt::FailedToStart>;
 
 /// Runs the prompt and waits for it, blocking the calling thread (never the main thread). The
 /// prompt is ended when this process exits.
-PromptResult runPermissionPrompt(const std::string& service, const std::string& bundleId,
-                                 const std::string& appName, const std::string& message);
+PromptResult runPermissionPrompt(const std::string& service, const std::string& bundleId, const std::string& appName,
+                                 const std::string& message);

@@ -93,10 +93,8 @@ TEST(PermissionPrompt, NothingThePromptStartedOutlivesIt) {
   const std::pair<const char*, std::string> cases[] = {
       {"in the prompt's process group", "sleep 1000 & echo $! > \"$F\""},
       {"in a session of its own", "setsid sh -c 'echo $$ > \"$F\"; exec sleep 1000' &"},
-      {"started by a child that has already exited",
-       "(setsid sh -c 'echo $$ > \"$F\"; exec sleep 1000' &)"},
-      {"child of a process in a session of its own",
-       "setsid sh -c 'sleep 1000 & echo $! > \"$F\"; wait' &"},
+      {"started by a child that has already exited", "(setsid sh -c 'echo $$ > \"$F\"; exec sleep 1000' &)"},
+      {"child of a process in a session of its own", "setsid sh -c 'sleep 1000 & echo $! > \"$F\"; wait' &"},
   };
   for (const auto& [name, script] : cases) {
     SCOPED_TRACE(name);

@@ -36,9 +36,7 @@ constexpr int kMaxLinks = 40;
 
 }  // namespace
 
-std::string privacyRecordsPath() {
-  return std::string(g_get_user_data_dir()) + "/orvane/privacy.ini";
-}
+std::string privacyRecordsPath() { return std::string(g_get_user_data_dir()) + "/orvane/privacy.ini"; }
 
 std::optional<std::string> readPrivacyGrant(const std::string& bundleId, const std::string& service) {
   const std::string path = privacyRecordsPath();
@@ -97,8 +95,7 @@ std::optional<std::string> loadRecords(GKeyFile* file, const std::string& path) 
   GError* raw = nullptr;
   if (!g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &raw)) {
     GErrorPtr error(raw);
-    return "The privacy records " + path + " cannot be read (" + error->message +
-           "); fix or remove the file";
+    return "The privacy records " + path + " cannot be read (" + error->message + "); fix or remove the file";
   }
   return std::nullopt;
 }

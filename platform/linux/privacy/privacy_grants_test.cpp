@@ -50,8 +50,7 @@ class PrivacyGrantsTest : public ::testing::Test {
 
 TEST_F(PrivacyGrantsTest, SetKeepsEveryOtherEntryAndComment) {
   std::filesystem::create_directories(folder());
-  writeFile(path(),
-            "# kept by hand\n[app.one]\ncalendar=denied\nlocation=authorized\n\n[app.two]\ncalendar=full\n");
+  writeFile(path(), "# kept by hand\n[app.one]\ncalendar=denied\nlocation=authorized\n\n[app.two]\ncalendar=full\n");
   EXPECT_EQ(writePrivacyGrant("app.one", "calendar", "full"), std::nullopt);
   EXPECT_EQ(writePrivacyGrant("app.three", "location", "denied"), std::nullopt);
 
@@ -115,8 +114,8 @@ TEST_F(PrivacyGrantsTest, WritesThroughALinkedRecordsFile) {
     ASSERT_EQ(writePrivacyGrant("app.one", "calendar", "full"), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(path()));
     EXPECT_EQ(readPrivacyGrant("app.one", "calendar"), "full");
-    EXPECT_EQ(readPrivacyGrant("app.one", "location"), c.targetExists ? std::optional<std::string>("denied")
-                                                                      : std::nullopt);
+    EXPECT_EQ(readPrivacyGrant("app.one", "location"),
+              c.targetExists ? std::optional<std::string>("denied") : std::nullopt);
     EXPECT_NE(readFile(target).find("calendar=full"), std::string::npos);
     // The temporary file was made beside the target, and none is left anywhere.
     for (const std::string& dir : {folder(), elsewhere}) {
@@ -147,8 +146,7 @@ TEST_F(PrivacyGrantsTest, ConcurrentWritersLoseNothing) {
   for (int w = 0; w < kWriters; ++w) {
     EXPECT_EQ(failures[w], "");
     for (int e = 0; e < kEntries; ++e) {
-      EXPECT_EQ(readPrivacyGrant("app.writer" + std::to_string(w), "service" + std::to_string(e)),
-                std::to_string(e))
+      EXPECT_EQ(readPrivacyGrant("app.writer" + std::to_string(w), "service" + std::to_string(e)), std::to_string(e))
           << w << "/" << e;
     }
   }
@@ -165,14 +163,14 @@ TEST_F(PrivacyGrantsTest, RefusesWhatItCannotWriteSafely) {
   };
   const std::string malformed = "[app.one\ncalendar=denied\n";
   const Case cases[] = {
-      {"records file is a folder", [] { std::filesystem::create_directories(path()); }, "app.one",
-       "calendar", "full", "not a regular file"},
-      {"records file is malformed", [&] { writeFile(path(), malformed); }, "app.one", "calendar",
-       "full", "fix or remove"},
-      {"records file is malformed, reset", [&] { writeFile(path(), malformed); }, "app.one",
-       "calendar", std::nullopt, "fix or remove"},
-      {"records file is too large", [] { writeFile(path(), "[a]\nb=" + std::string(2 << 20, 'x') + "\n"); },
-       "app.one", "calendar", "full", "too large"},
+      {"records file is a folder", [] { std::filesystem::create_directories(path()); }, "app.one", "calendar", "full",
+       "not a regular file"},
+      {"records file is malformed", [&] { writeFile(path(), malformed); }, "app.one", "calendar", "full",
+       "fix or remove"},
+      {"records file is malformed, reset", [&] { writeFile(path(), malformed); }, "app.one", "calendar", std::nullopt,
+       "fix or remove"},
+      {"records file is too large", [] { writeFile(path(), "[a]\nb=" + std::string(2 << 20, 'x') + "\n"); }, "app.one",
+       "calendar", "full", "too large"},
       {"bundle identifier with a bracket", [] {}, "app]one", "calendar", "full", "bundle identifier"},
       {"empty bundle identifier", [] {}, "", "calendar", "full", "bundle identifier"},
       {"service with a space", [] {}, "app.one", "cal endar", "full", "service"},
@@ -185,8 +183,8 @@ TEST_F(PrivacyGrantsTest, RefusesWhatItCannotWriteSafely) {
          std::filesystem::create_symlink(kHome + "/planted", path() + ".lock");
        },
        "app.one", "calendar", "full", "symbolic link"},
-      {"records file is a loop of links", [] { std::filesystem::create_symlink("privacy.ini", path()); },
-       "app.one", "calendar", "full", "links"},
+      {"records file is a loop of links", [] { std::filesystem::create_symlink("privacy.ini", path()); }, "app.one",
+       "calendar", "full", "links"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

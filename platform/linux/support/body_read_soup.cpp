@@ -40,8 +40,8 @@ void onRead(GObject* stream, GAsyncResult* result, gpointer data) {
 }
 
 void readMore(BodyRead* read) {
-  g_input_stream_read_bytes_async(read->body.get(), kReadChunk, G_PRIORITY_DEFAULT, read->cancellable.get(),
-                                  onRead, read);
+  g_input_stream_read_bytes_async(read->body.get(), kReadChunk, G_PRIORITY_DEFAULT, read->cancellable.get(), onRead,
+                                  read);
 }
 
 }  // namespace
