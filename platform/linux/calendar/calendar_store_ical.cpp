@@ -1,5 +1,5 @@
 // The calendar store on Linux: a vdir of iCalendar files (one folder per calendar, one .ics file
-// per item), with the permission kept in the privacy records.
+// per item), listed through an index of them, with the permission kept in the privacy records.
 #include "platform/bundle_info.h"
 #include "platform/linux/calendar/calendar_access_prompt.h"
 #include "platform/linux/calendar/calendar_folders.h"
