@@ -107,10 +107,11 @@ void encodeFiles(const std::vector<IndexedFile>& files, std::string& out) {
       putRaw(file.coverEnd, out);
     }
     putNumber(file.weeks.size(), out);
-    int64_t previous = 0;
+    // Ascending weeks as steps from one to the next (in unsigned arithmetic, which wraps).
+    uint64_t previous = 0;
     for (const int64_t week : file.weeks) {
-      putSigned(week - previous, out);
-      previous = week;
+      putNumber(static_cast<uint64_t>(week) - previous, out);
+      previous = static_cast<uint64_t>(week);
     }
   }
 }
@@ -140,11 +141,12 @@ std::optional<std::vector<IndexedFile>> decodeFiles(std::string_view bytes) {
       return std::nullopt;
     }
     file.weeks.resize(static_cast<std::size_t>(weeks));
-    int64_t previous = 0;
+    uint64_t previous = 0;
     for (int64_t& week : file.weeks) {
-      int64_t delta = 0;
-      if (!getSigned(bytes, delta)) return std::nullopt;
-      week = previous += delta;
+      uint64_t step = 0;
+      if (!getNumber(bytes, step)) return std::nullopt;
+      previous += step;
+      week = static_cast<int64_t>(previous);
     }
   }
   if (!bytes.empty()) return std::nullopt;
