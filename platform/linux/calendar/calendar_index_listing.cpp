@@ -44,9 +44,9 @@ constexpr auto kSpentRead = std::chrono::seconds(2);
 // A file whose events cannot recur is read over all of time: wider than any time an event can
 // have, and small enough for wall-clock arithmetic.
 constexpr double kAllTime = 1e15;
-// Files are looked at up to this size; a larger one is read for each window (the reader may
-// well refuse it anyway).
-constexpr std::size_t kLargestKeptFile = 64 << 20;
+// Files are looked at up to this size, the reader's own limit; a larger one is read for each
+// window, in case the reader takes larger files one day.
+constexpr std::size_t kLargestKeptFile = 16 << 20;
 // A file whose events take more memory than this is read for each window instead: a listing
 // keeps only so many bytes of events, and all of time could come near that.
 constexpr std::size_t kMostKeptEventBytes = 8 << 20;

@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-/// False only when no event of the text can recur or override an occurrence: no RRULE, RDATE,
-/// EXRULE, EXDATE or RECURRENCE-ID anywhere, in any letter case and across folded lines, except
-/// RRULE and RDATE lines directly inside STANDARD and DAYLIGHT blocks (a VTIMEZONE's rules,
-/// which belong to no event). Anything that the line structure leaves in doubt counts as
+/// False only when no event of the text can recur or override an occurrence: no property named
+/// RRULE, RDATE, EXRULE, EXDATE or RECURRENCE-ID (in any letter case, however folded or spaced)
+/// except RRULE and RDATE lines directly inside STANDARD and DAYLIGHT blocks (a time zone's
+/// rules, which belong to no event). Anything that the line structure leaves in doubt counts as
 /// "may recur".
 bool mayHoldRecurrence(std::string_view icsText);
