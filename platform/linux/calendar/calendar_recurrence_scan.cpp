@@ -91,10 +91,13 @@ class Scan {
     const std::string_view head = letters.view();
     const bool beginLike = head.starts_with("BEGIN");
     const bool endLike = head.starts_with("END");
+    // Only a folded line differs from the way a parser reads it.
+    const bool folded = raw.find('\n') != std::string_view::npos;
     if (beginLike || endLike) {
-      const std::string text = unfolded(raw);
+      const std::string copy = folded ? unfolded(raw) : std::string();
+      const std::string_view text = folded ? std::string_view(copy) : raw;
       if (beginLike && isExactComponentLine(text, "BEGIN")) {
-        const std::string_view component = std::string_view(text).substr(6);
+        const std::string_view component = text.substr(6);
         const bool rules = equalsIgnoringCase(component, "STANDARD") || equalsIgnoringCase(component, "DAYLIGHT");
         blocks_.push_back(rules ? Block::timeZoneRules : Block::other);
         rulesDepth_ += rules;
@@ -110,7 +113,7 @@ class Scan {
       return true;
     }
     // Within a time zone's rules, a folded BEGIN or END could be read apart by another parser.
-    if (rulesDepth_ > 0) {
+    if (rulesDepth_ > 0 && folded) {
       const std::string all = headOfAll(raw);
       if (all.find("BEGIN") != std::string::npos || all.find("END") != std::string::npos) return true;
     }
@@ -142,24 +145,27 @@ class Scan {
 
 bool mayHoldRecurrence(std::string_view icsText) {
   // A property is named at the start of its line, so only starts of lines are looked at. A line
-  // ends in LF or CR LF; a line break followed by a space or a tab continues the line.
-  Scan scan;
+  // ends in LF or CR LF; a line break followed by a space or a tab continues the line. A carriage
+  // return anywhere else might end a line for another reader.
   const char* const text = icsText.data();
   const std::size_t size = icsText.size();
+  for (const char* r = text; (r = static_cast<const char*>(std::memchr(r, '\r', size - (r - text)))); ++r) {
+    if (r + 1 == text + size || r[1] != '\n') return true;
+  }
+
+  Scan scan;
   std::size_t logicalStart = 0;
   std::size_t at = 0;
   while (at < size) {
     const auto* newline = static_cast<const char*>(std::memchr(text + at, '\n', size - at));
     const std::size_t end = newline ? static_cast<std::size_t>(newline - text) : size;
-    // A carriage return inside a line may end it for another reader.
-    const std::size_t content = end > at && text[end - 1] == '\r' && newline ? end - 1 : end;
-    if (std::memchr(text + at, '\r', content - at)) return true;
     const std::size_t next = newline ? end + 1 : size;
     if (next < size && (text[next] == ' ' || text[next] == '\t')) {
       at = next;  // the logical line goes on
       continue;
     }
-    if (scan.line(icsText.substr(logicalStart, content - logicalStart))) return true;
+    const std::size_t lineEnd = end > logicalStart && text[end - 1] == '\r' ? end - 1 : end;
+    if (scan.line(icsText.substr(logicalStart, lineEnd - logicalStart))) return true;
     logicalStart = at = next;
   }
   return false;
