@@ -17,6 +17,8 @@ from test_events import clock_at
 
 CORPUS = FIXTURES / "agenda_corpus"
 NOW = "2026-03-20 09:00:00"
+OURS = 0x4F52564E  # the index's application id
+SCHEMA = 2
 
 
 def load_bench():
@@ -76,7 +78,7 @@ def corpus(env):
 def test_the_corpus_lists_as_read_directly_run_after_run(corpus, zone, args):
     for _ in range(3):
         assert_same_as_direct(corpus, *args, zone=zone)
-    assert index_state(corpus) == (0x4F52564E, 1, ["home", "travel", "work"])
+    assert index_state(corpus) == (OURS, SCHEMA, ["home", "travel", "work"])
 
 
 def test_a_generated_root_through_edits_and_zones(env):
@@ -129,7 +131,7 @@ def without_dac_override():
 
 
 @pytest.mark.parametrize("fault", ["corrupt", "a folder in its place", "read-only cache folder", "locked",
-                                   "disk full", "older schema", "another program's database"])
+                                   "disk full", "older schema", "tables missing", "another program's database"])
 def test_a_faulty_index_gives_the_direct_listing(corpus, fault):
     index = index_path(corpus)
     index.parent.mkdir(parents=True)
@@ -152,7 +154,13 @@ def test_a_faulty_index_gives_the_direct_listing(corpus, fault):
                                                       '2>/dev/null; true; }')
     elif fault == "older schema":
         with sqlite3.connect(index) as db:
-            db.executescript("CREATE TABLE events(uid TEXT, start REAL, end REAL); INSERT INTO events VALUES('x', 0, 1);")
+            db.executescript(f"PRAGMA application_id = {OURS}; PRAGMA user_version = {SCHEMA - 1}; "
+                             "CREATE TABLE folders(name BLOB PRIMARY KEY, files BLOB); "
+                             "INSERT INTO folders VALUES(x'776f726b', x'00');")
+    elif fault == "tables missing":
+        with sqlite3.connect(index) as db:
+            db.executescript(f"PRAGMA application_id = {OURS}; PRAGMA user_version = {SCHEMA}; "
+                             "CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;")
     elif fault == "another program's database":
         with sqlite3.connect(index) as db:
             db.executescript("PRAGMA application_id = 7; PRAGMA user_version = 1; CREATE TABLE meta(key, value);")
@@ -166,8 +174,8 @@ def test_a_faulty_index_gives_the_direct_listing(corpus, fault):
         if locker:
             locker.kill()
             locker.wait()
-    if fault in ("corrupt", "older schema", "another program's database"):
-        assert index_state(corpus) == (0x4F52564E, 1, ["home", "travel", "work"])
+    if fault in ("corrupt", "older schema", "tables missing", "another program's database"):
+        assert index_state(corpus) == (OURS, SCHEMA, ["home", "travel", "work"])
     if fault == "a folder in its place":
         assert index.is_dir()
     if fault == "read-only cache folder":

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -101,8 +102,9 @@ class Listing {
     if (writer_) {
       try {
         writer_->commit();
-      } catch (const IndexFault&) {
+      } catch (const IndexFault& fault) {
         // The listing stands; the next one reads these files again.
+        damaged_ = fault.damaged;
       }
     }
 
@@ -114,6 +116,9 @@ class Listing {
     for (Listed& listed : listed_) events.push_back(std::move(listed.event));
     return events;
   }
+
+  /// Whether writing found the index damaged, so that it is to be made anew.
+  bool damaged() const { return damaged_; }
 
  private:
   /// An event in listing order: the file's place in the walk, then the event's in the file.
@@ -154,9 +159,10 @@ class Listing {
     try {
       if (!writer_) writer_.emplace(indexPath_, environment_, rebuild_);
       change(*writer_);
-    } catch (const IndexFault&) {
+    } catch (const IndexFault& fault) {
       writer_.reset();
       writerFailed_ = true;
+      damaged_ = damaged_ || fault.damaged;
     }
   }
 
@@ -175,9 +181,14 @@ class Listing {
     std::vector<IndexedFile> stored;
     if (known) {
       folder.next.version = known->version;
-      std::optional<std::vector<IndexedFile>> files = decodeFiles(known->files);
-      if (!files) throw IndexFault{true};
-      stored = std::move(*files);
+      for (const std::string& part : known->parts) {
+        if (part.empty()) continue;
+        std::optional<std::vector<IndexedFile>> files = decodeFiles(part);
+        if (!files) throw IndexFault{true};
+        std::move(files->begin(), files->end(), std::back_inserter(stored));
+      }
+      std::sort(stored.begin(), stored.end(),
+                [](const IndexedFile& a, const IndexedFile& b) { return a.name < b.name; });
       for (const IndexedFile& file : stored) folder.nextFileId = std::max(folder.nextFileId, file.id + 1);
       folderIndexOfId_.emplace(known->id, folderIndex);
     }
@@ -218,15 +229,22 @@ class Listing {
     std::sort(kept.begin(), kept.end());
 
     if (folder.changed) {
-      encodeFiles(folder.nextFiles, folder.next.files);
+      // Only the parts of the file list that changed are written.
+      std::vector<std::vector<IndexedFile>> byPart(kFileParts);
+      for (IndexedFile& file : folder.nextFiles) byPart[filePartOf(file.name)].push_back(std::move(file));
+      std::vector<bool> changedParts(kFileParts);
+      for (std::size_t part = 0; part < kFileParts; ++part) {
+        if (!byPart[part].empty()) encodeFiles(byPart[part], folder.next.parts[part]);
+        changedParts[part] = !known || folder.next.parts[part] != known->parts[part];
+      }
       std::sort(folder.weeks.begin(), folder.weeks.end());
       folder.weeks.erase(std::unique(folder.weeks.begin(), folder.weeks.end()), folder.weeks.end());
-      write([&folder](IndexWriter& writer) {
+      write([&folder, &changedParts](IndexWriter& writer) {
         // Only over the folder as this listing found it: another listing may have changed it since.
         if (writer.versionOf(folder.walked.name) != (folder.known ? std::optional(folder.known->version) : std::nullopt)) {
           return;
         }
-        writer.putFolder(folder.walked.name, folder.next, folder.removed, folder.weeks, folder.added);
+        writer.putFolder(folder.walked.name, folder.next, changedParts, folder.removed, folder.weeks, folder.added);
       });
     }
   }
@@ -350,6 +368,7 @@ class Listing {
   std::unordered_map<std::string, IndexedFolder> folders_;  // known folders not walked yet
   std::optional<IndexWriter> writer_;
   bool writerFailed_ = false;
+  bool damaged_ = false;
   std::vector<std::string> folderTitles_;
   std::unordered_map<int64_t, uint32_t> folderIndexOfId_;  // of the folders found in the index
   std::vector<std::vector<KeptFile>> keptByFolder_;         // by folder index, ordered by id
@@ -377,8 +396,10 @@ std::vector<CalendarEvent> readCalendarEventsIndexed(const std::string& indexPat
     g_mkdir_with_parents(folder.get(), 0700);
     for (int attempt = 0; attempt < 2; ++attempt) {
       try {
-        std::vector<CalendarEvent> events = Listing(indexPath, root, Window{start, end}, done, settleTime).run();
+        Listing listing(indexPath, root, Window{start, end}, done, settleTime);
+        std::vector<CalendarEvent> events = listing.run();
         done.indexUsed = true;
+        if (listing.damaged()) removeIndex(indexPath);
         return events;
       } catch (const IndexFault& fault) {
         done = {};

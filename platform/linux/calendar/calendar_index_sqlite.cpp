@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int64_t kApplicationId = 0x4f52564e;  // "ORVN"
-constexpr int64_t kSchemaVersion = 1;
+constexpr int64_t kSchemaVersion = 2;
 // How long a listing waits for a lock before it does without the index.
 constexpr int kBusyMilliseconds = 100;
 constexpr double kWeekSeconds = 7 * 86400.0;
@@ -17,7 +17,9 @@ constexpr int64_t kLongEventsWeek = std::numeric_limits<int64_t>::min();
 constexpr const char* kSchema = R"(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;
 CREATE TABLE folders(name BLOB PRIMARY KEY, id INTEGER NOT NULL UNIQUE, version INTEGER NOT NULL,
-  displayname BLOB, title TEXT NOT NULL, files BLOB NOT NULL);
+  displayname BLOB, title TEXT NOT NULL);
+CREATE TABLE fileparts(folder INTEGER NOT NULL, part INTEGER NOT NULL, files BLOB NOT NULL,
+  PRIMARY KEY(folder, part));
 CREATE TABLE weeks(id INTEGER PRIMARY KEY, week INTEGER NOT NULL, folder INTEGER NOT NULL, events BLOB NOT NULL,
   UNIQUE(week, folder));
 )";
@@ -157,6 +159,12 @@ void keepEvents(std::string_view bytes, const std::unordered_set<int64_t>& remov
 
 }  // namespace
 
+std::size_t filePartOf(std::string_view name) {
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash % kFileParts;
+}
+
 int64_t weekOf(double start, double end) {
   if (std::max(start, end) - start > kWeekSeconds) return kLongEventsWeek;
   return static_cast<int64_t>(std::floor(start / kWeekSeconds));
@@ -183,8 +191,8 @@ std::optional<std::string> IndexSnapshot::environment() {
 std::unordered_map<std::string, IndexedFolder> IndexSnapshot::folders() {
   std::unordered_map<std::string, IndexedFolder> folders;
   if (!hasSchema_) return folders;
-  const SqliteStatementPtr statement =
-      prepareOn(db_.get(), "SELECT name, id, version, displayname, title, files FROM folders");
+  std::unordered_map<int64_t, IndexedFolder*> byId;
+  const SqliteStatementPtr statement = prepareOn(db_.get(), "SELECT name, id, version, displayname, title FROM folders");
   sqlite3_stmt* s = statement.get();
   while (step(s)) {
     IndexedFolder folder;
@@ -192,8 +200,16 @@ std::unordered_map<std::string, IndexedFolder> IndexSnapshot::folders() {
     folder.version = sqlite3_column_int64(s, 2);
     folder.displayname = stampFrom(s, 3);
     folder.title = optionalText(s, 4).value_or("");
-    folder.files = bytesOf(s, 5);
-    folders.emplace(bytesOf(s, 0), std::move(folder));
+    IndexedFolder& kept = folders.emplace(bytesOf(s, 0), std::move(folder)).first->second;
+    byId.emplace(kept.id, &kept);
+  }
+  const SqliteStatementPtr parts = prepareOn(db_.get(), "SELECT folder, part, files FROM fileparts");
+  s = parts.get();
+  while (step(s)) {
+    const auto folder = byId.find(sqlite3_column_int64(s, 0));
+    const int64_t part = sqlite3_column_int64(s, 1);
+    if (folder == byId.end() || part < 0 || part >= static_cast<int64_t>(kFileParts)) throw IndexFault{true};
+    folder->second->parts[static_cast<std::size_t>(part)] = bytesOf(s, 2);
   }
   return folders;
 }
@@ -240,7 +256,7 @@ IndexWriter::IndexWriter(const std::string& path, const std::string& environment
   const std::optional<std::string> current = step(read.get()) ? optionalText(read.get(), 0) : std::nullopt;
   run(read.get());
   if (rebuild) {
-    execute(db_.get(), "DELETE FROM weeks; DELETE FROM folders;");
+    execute(db_.get(), "DELETE FROM weeks; DELETE FROM fileparts; DELETE FROM folders;");
     const SqliteStatementPtr write =
         prepareOn(db_.get(), "INSERT OR REPLACE INTO meta(key, value) VALUES('environment', ?1)");
     bindText(write.get(), 1, environment);
@@ -272,8 +288,8 @@ std::optional<int64_t> IndexWriter::versionOf(const std::string& folder) {
 }
 
 void IndexWriter::putFolder(const std::string& name, const IndexedFolder& folder,
-                            const std::unordered_set<int64_t>& removed, const std::vector<int64_t>& weeks,
-                            const std::map<int64_t, std::string>& added) {
+                            const std::vector<bool>& changedParts, const std::unordered_set<int64_t>& removed,
+                            const std::vector<int64_t>& weeks, const std::map<int64_t, std::string>& added) {
   int64_t id = 0;
   {
     sqlite3_stmt* known = statement("SELECT id FROM folders WHERE name = ?1");
@@ -284,16 +300,28 @@ void IndexWriter::putFolder(const std::string& name, const IndexedFolder& folder
   }
   std::string stamp;
   sqlite3_stmt* put = statement(
-      "INSERT INTO folders(name, id, version, displayname, title, files) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+      "INSERT INTO folders(name, id, version, displayname, title) VALUES(?1, ?2, ?3, ?4, ?5) "
       "ON CONFLICT(name) DO UPDATE SET version = excluded.version, displayname = excluded.displayname, "
-      "title = excluded.title, files = excluded.files");
+      "title = excluded.title");
   bindBlob(put, 1, name);
   check(sqlite3_bind_int64(put, 2, id));
   check(sqlite3_bind_int64(put, 3, folder.version + 1));
   bindStamp(put, 4, folder.displayname, stamp);
   bindText(put, 5, folder.title);
-  bindBlob(put, 6, folder.files);
   run(put);
+
+  sqlite3_stmt* putPart = statement(
+      "INSERT INTO fileparts(folder, part, files) VALUES(?1, ?2, ?3) "
+      "ON CONFLICT(folder, part) DO UPDATE SET files = excluded.files");
+  sqlite3_stmt* removePart = statement("DELETE FROM fileparts WHERE folder = ?1 AND part = ?2");
+  for (std::size_t part = 0; part < kFileParts; ++part) {
+    if (!changedParts[part]) continue;
+    sqlite3_stmt* p = folder.parts[part].empty() ? removePart : putPart;
+    check(sqlite3_bind_int64(p, 1, id));
+    check(sqlite3_bind_int64(p, 2, static_cast<int64_t>(part)));
+    if (!folder.parts[part].empty()) bindBlob(p, 3, folder.parts[part]);
+    run(p);
+  }
 
   sqlite3_stmt* read = statement("SELECT events FROM weeks WHERE week = ?1 AND folder = ?2");
   sqlite3_stmt* write = statement(
@@ -320,6 +348,7 @@ void IndexWriter::putFolder(const std::string& name, const IndexedFolder& folder
 
 void IndexWriter::removeFolder(const std::string& name) {
   for (const char* sql : {"DELETE FROM weeks WHERE folder = (SELECT id FROM folders WHERE name = ?1)",
+                          "DELETE FROM fileparts WHERE folder = (SELECT id FROM folders WHERE name = ?1)",
                           "DELETE FROM folders WHERE name = ?1"}) {
     const SqliteStatementPtr statement = prepareOn(db_.get(), sql);
     bindBlob(statement.get(), 1, name);

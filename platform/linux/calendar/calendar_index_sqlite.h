@@ -24,12 +24,17 @@ struct IndexFault {
   bool damaged = false;
 };
 
+/// A folder's files are kept in parts by a hash of their names, so that a change to a few files
+/// rewrites a few parts.
+inline constexpr std::size_t kFileParts = 16;
+std::size_t filePartOf(std::string_view name);
+
 struct IndexedFolder {
   int64_t id = 0;
   int64_t version = 0;                   // changes with every write of the folder
   std::optional<FileStamp> displayname;  // none: the title is read again
   std::string title;
-  std::string files;  // its files in name order, encoded (see decodeFiles)
+  std::vector<std::string> parts = std::vector<std::string>(kFileParts);  // encoded files (see decodeFiles)
 };
 
 /// The week an event is kept in: that of its start, or one of its own for an event longer than
@@ -68,10 +73,12 @@ class IndexWriter {
 
   /// The folder's version in the index; none when it is not there.
   std::optional<int64_t> versionOf(const std::string& folder);
-  /// Writes a folder (a new version of it) and changes its weeks: the events of the files
-  /// `removed` leave them, and `added` (encoded events by week) come in.
-  void putFolder(const std::string& name, const IndexedFolder& folder, const std::unordered_set<int64_t>& removed,
-                 const std::vector<int64_t>& weeks, const std::map<int64_t, std::string>& added);
+  /// Writes a folder (a new version of it, with the parts of its files that changed) and changes
+  /// its weeks: the events of the files `removed` leave them, and `added` (encoded events by
+  /// week) come in.
+  void putFolder(const std::string& name, const IndexedFolder& folder, const std::vector<bool>& changedParts,
+                 const std::unordered_set<int64_t>& removed, const std::vector<int64_t>& weeks,
+                 const std::map<int64_t, std::string>& added);
   void removeFolder(const std::string& name);
   void commit();
 
