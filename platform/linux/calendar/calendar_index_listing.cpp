@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -142,6 +143,7 @@ class Listing {
     int64_t nextFileId = 1;
     bool changed = false;
     std::unordered_set<int64_t> removed;
+    std::vector<bool> dirtyParts = std::vector<bool>(kFileParts);  // of the file list, by a change
     std::vector<int64_t> weeks;  // touched by the changes, in any order
     std::map<int64_t, std::string> added;
   };
@@ -168,7 +170,7 @@ class Listing {
 
   void visit(WalkedFolder& walked) {
     auto node = folders_.extract(walked.name);
-    FolderState folder{walked, std::nullopt, {}, {}, 1, false, {}, {}, {}};
+    FolderState folder{walked, std::nullopt, {}, {}, 1, false, {}, std::vector<bool>(kFileParts), {}, {}};
     if (node) folder.known = std::move(node.mapped());
     const IndexedFolder* known = folder.known ? &*folder.known : nullptr;
     folder.next.displayname = walked.displayname && trusted(*walked.displayname) ? walked.displayname : std::nullopt;
@@ -187,21 +189,27 @@ class Listing {
         if (!files) throw IndexFault{true};
         std::move(files->begin(), files->end(), std::back_inserter(stored));
       }
-      std::sort(stored.begin(), stored.end(),
-                [](const IndexedFile& a, const IndexedFile& b) { return a.name < b.name; });
+
       for (const IndexedFile& file : stored) folder.nextFileId = std::max(folder.nextFileId, file.id + 1);
       folderIndexOfId_.emplace(known->id, folderIndex);
     }
     std::vector<KeptFile>& kept = keptByFolder_.emplace_back();
-    auto next = stored.begin();
+    std::unordered_map<std::string_view, std::size_t> storedByName;
+    storedByName.reserve(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) storedByName.emplace(stored[i].name, i);
+    std::vector<bool> found(stored.size());
     const auto gone = [&folder](const IndexedFile& row) {
       folder.changed = true;
+      folder.dirtyParts[filePartOf(row.name)] = true;
       folder.removed.insert(row.id);
       folder.weeks.insert(folder.weeks.end(), row.weeks.begin(), row.weeks.end());
     };
     for (const std::string& name : walked.files) {
-      while (next != stored.end() && next->name < name) gone(*next++);
-      const IndexedFile* row = next != stored.end() && next->name == name ? &*next++ : nullptr;
+      const IndexedFile* row = nullptr;
+      if (const auto match = storedByName.find(name); match != storedByName.end()) {
+        row = &stored[match->second];
+        found[match->second] = true;
+      }
       const uint32_t position = positions_++;
       if (row) {
         const std::optional<FileStamp> stamp = regularFileStamp(walked.fd, name);
@@ -225,18 +233,26 @@ class Listing {
       }
       readForIndex(folder, name, position, title);
     }
-    while (next != stored.end()) gone(*next++);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      if (!found[i]) gone(stored[i]);
+    }
     std::sort(kept.begin(), kept.end());
 
     if (folder.changed) {
-      // Only the parts of the file list that changed are written.
+      // Only the parts of the file list that changed are made anew and written.
       std::vector<std::vector<IndexedFile>> byPart(kFileParts);
-      for (IndexedFile& file : folder.nextFiles) byPart[filePartOf(file.name)].push_back(std::move(file));
-      std::vector<bool> changedParts(kFileParts);
-      for (std::size_t part = 0; part < kFileParts; ++part) {
-        if (!byPart[part].empty()) encodeFiles(byPart[part], folder.next.parts[part]);
-        changedParts[part] = !known || folder.next.parts[part] != known->parts[part];
+      for (IndexedFile& file : folder.nextFiles) {
+        const std::size_t part = filePartOf(file.name);
+        if (folder.dirtyParts[part]) byPart[part].push_back(std::move(file));
       }
+      for (std::size_t part = 0; part < kFileParts; ++part) {
+        if (!folder.dirtyParts[part]) {
+          folder.next.parts[part] = known ? std::move(folder.known->parts[part]) : std::string();
+        } else if (!byPart[part].empty()) {
+          encodeFiles(byPart[part], folder.next.parts[part]);
+        }
+      }
+      const std::vector<bool>& changedParts = folder.dirtyParts;
       std::sort(folder.weeks.begin(), folder.weeks.end());
       folder.weeks.erase(std::unique(folder.weeks.begin(), folder.weeks.end()), folder.weeks.end());
       write([&folder, &changedParts](IndexWriter& writer) {
@@ -324,6 +340,7 @@ class Listing {
     row.weeks.erase(std::unique(row.weeks.begin(), row.weeks.end()), row.weeks.end());
     folder.weeks.insert(folder.weeks.end(), row.weeks.begin(), row.weeks.end());
     folder.changed = true;
+    folder.dirtyParts[filePartOf(name)] = true;
     const FileKeeping keeping = row.keeping;
     folder.nextFiles.push_back(std::move(row));
 
