@@ -7,11 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
-#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -180,24 +178,21 @@ class Listing {
     const auto folderIndex = static_cast<uint32_t>(folderTitles_.size());
     folderTitles_.push_back(folder.next.title);
     const std::string& title = folderTitles_.back();
-    std::vector<IndexedFile> stored;
+    // Each part of the stored file list is in name order, as the walk is: one cursor per part.
+    std::vector<std::vector<IndexedFile>> stored(kFileParts);
+    std::vector<std::size_t> cursors(kFileParts);
     if (known) {
       folder.next.version = known->version;
-      for (const std::string& part : known->parts) {
-        if (part.empty()) continue;
-        std::optional<std::vector<IndexedFile>> files = decodeFiles(part);
+      for (std::size_t part = 0; part < kFileParts; ++part) {
+        if (known->parts[part].empty()) continue;
+        std::optional<std::vector<IndexedFile>> files = decodeFiles(known->parts[part]);
         if (!files) throw IndexFault{true};
-        std::move(files->begin(), files->end(), std::back_inserter(stored));
+        stored[part] = std::move(*files);
+        for (const IndexedFile& file : stored[part]) folder.nextFileId = std::max(folder.nextFileId, file.id + 1);
       }
-
-      for (const IndexedFile& file : stored) folder.nextFileId = std::max(folder.nextFileId, file.id + 1);
       folderIndexOfId_.emplace(known->id, folderIndex);
     }
     std::vector<KeptFile>& kept = keptByFolder_.emplace_back();
-    std::unordered_map<std::string_view, std::size_t> storedByName;
-    storedByName.reserve(stored.size());
-    for (std::size_t i = 0; i < stored.size(); ++i) storedByName.emplace(stored[i].name, i);
-    std::vector<bool> found(stored.size());
     const auto gone = [&folder](const IndexedFile& row) {
       folder.changed = true;
       folder.dirtyParts[filePartOf(row.name)] = true;
@@ -205,11 +200,11 @@ class Listing {
       folder.weeks.insert(folder.weeks.end(), row.weeks.begin(), row.weeks.end());
     };
     for (const std::string& name : walked.files) {
-      const IndexedFile* row = nullptr;
-      if (const auto match = storedByName.find(name); match != storedByName.end()) {
-        row = &stored[match->second];
-        found[match->second] = true;
-      }
+      const std::size_t part = filePartOf(name);
+      std::vector<IndexedFile>& files = stored[part];
+      std::size_t& cursor = cursors[part];
+      while (cursor < files.size() && files[cursor].name < name) gone(files[cursor++]);
+      const IndexedFile* row = cursor < files.size() && files[cursor].name == name ? &files[cursor++] : nullptr;
       const uint32_t position = positions_++;
       if (row) {
         const std::optional<FileStamp> stamp = regularFileStamp(walked.fd, name);
@@ -233,8 +228,8 @@ class Listing {
       }
       readForIndex(folder, name, position, title);
     }
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-      if (!found[i]) gone(stored[i]);
+    for (std::size_t part = 0; part < kFileParts; ++part) {
+      for (std::size_t i = cursors[part]; i < stored[part].size(); ++i) gone(stored[part][i]);
     }
     std::sort(kept.begin(), kept.end());
 
