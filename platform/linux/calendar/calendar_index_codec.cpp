@@ -95,8 +95,8 @@ void encodeFiles(const std::vector<IndexedFile>& files, std::string& out) {
     putSigned(file.id, out);
     out.push_back(static_cast<char>(static_cast<uint8_t>(file.keeping) | (file.stamp ? 0x80 : 0)));
     if (file.stamp) {
-      for (const int64_t field : {file.stamp->device, file.stamp->inode, file.stamp->size, file.stamp->modifiedNs,
-                                  file.stamp->changedNs}) {
+      for (const int64_t field :
+           {file.stamp->device, file.stamp->inode, file.stamp->size, file.stamp->modifiedNs, file.stamp->changedNs}) {
         putSigned(field, out);
       }
     }
@@ -136,8 +136,8 @@ std::optional<std::vector<IndexedFile>> decodeFiles(std::string_view bytes) {
     const bool covered = file.keeping == FileKeeping::cover || file.keeping == FileKeeping::none;
     file.coverStart = -std::numeric_limits<double>::infinity();
     file.coverEnd = std::numeric_limits<double>::infinity();
-    if ((covered && (!getRaw(bytes, file.coverStart) || !getRaw(bytes, file.coverEnd))) ||
-        !getNumber(bytes, weeks) || weeks > bytes.size()) {
+    if ((covered && (!getRaw(bytes, file.coverStart) || !getRaw(bytes, file.coverEnd))) || !getNumber(bytes, weeks) ||
+        weeks > bytes.size()) {
       return std::nullopt;
     }
     file.weeks.resize(static_cast<std::size_t>(weeks));
@@ -183,7 +183,8 @@ std::optional<DecodedEvent> decodeKeptEvent(std::string_view& bytes) {
       !getRaw(bytes, event.startDate) || !getRaw(bytes, event.endDate) ||
       !getText(bytes, event.calendarItemIdentifier) ||
       !getOptionalText(bytes, fields & kEventIdentifier, event.eventIdentifier) ||
-      !getOptionalText(bytes, fields & kTitle, event.title) || !getOptionalText(bytes, fields & kLocation, event.location) ||
+      !getOptionalText(bytes, fields & kTitle, event.title) ||
+      !getOptionalText(bytes, fields & kLocation, event.location) ||
       !getOptionalText(bytes, fields & kNotes, event.notes) ||
       !getOptionalText(bytes, fields & kCalendar, event.calendarTitle)) {
     return std::nullopt;

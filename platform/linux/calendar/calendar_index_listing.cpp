@@ -142,7 +142,7 @@ class Listing {
     bool changed = false;
     std::unordered_set<int64_t> removed;
     std::vector<bool> dirtyParts = std::vector<bool>(kFileParts);  // of the file list, by a change
-    std::vector<int64_t> weeks;  // touched by the changes, in any order
+    std::vector<int64_t> weeks;                                    // touched by the changes, in any order
     std::map<int64_t, std::string> added;
   };
 
@@ -252,7 +252,8 @@ class Listing {
       folder.weeks.erase(std::unique(folder.weeks.begin(), folder.weeks.end()), folder.weeks.end());
       write([&folder, &changedParts](IndexWriter& writer) {
         // Only over the folder as this listing found it: another listing may have changed it since.
-        if (writer.versionOf(folder.walked.name) != (folder.known ? std::optional(folder.known->version) : std::nullopt)) {
+        if (writer.versionOf(folder.walked.name) !=
+            (folder.known ? std::optional(folder.known->version) : std::nullopt)) {
           return;
         }
         writer.putFolder(folder.walked.name, folder.next, changedParts, folder.removed, folder.weeks, folder.added);
@@ -301,8 +302,8 @@ class Listing {
       listWithin(position, events);
       return;
     }
-    const bool keepable = readable && budget.eventBytes >= 0 && finiteTimes(events) &&
-                          bytesOf(events) <= kMostKeptEventBytes;
+    const bool keepable =
+        readable && budget.eventBytes >= 0 && finiteTimes(events) && bytesOf(events) <= kMostKeptEventBytes;
     if (took >= kSpentRead) {
       row.keeping = FileKeeping::spent;
       row.coverStart = -kInfinity;
@@ -383,7 +384,7 @@ class Listing {
   bool damaged_ = false;
   std::vector<std::string> folderTitles_;
   std::unordered_map<int64_t, uint32_t> folderIndexOfId_;  // of the folders found in the index
-  std::vector<std::vector<KeptFile>> keptByFolder_;         // by folder index, ordered by id
+  std::vector<std::vector<KeptFile>> keptByFolder_;        // by folder index, ordered by id
   uint32_t positions_ = 0;
   std::vector<Listed> listed_;
   std::string readBuffer_;  // the bytes of the file being looked at

@@ -13,9 +13,9 @@
 
 /// What one listing did, for tests and measurements.
 struct IndexedListingReport {
-  bool indexUsed = false;       // false: the root was read directly
-  int filesRead = 0;            // files read and kept in the index
-  int filesReadForWindow = 0;   // files read for this window only
+  bool indexUsed = false;      // false: the root was read directly
+  int filesRead = 0;           // files read and kept in the index
+  int filesReadForWindow = 0;  // files read for this window only
 };
 
 /// A file changed less than this before a listing could change again within the same tick of
@@ -24,8 +24,7 @@ inline constexpr std::chrono::nanoseconds kIndexSettleTime = std::chrono::second
 
 /// Exactly readCalendarEvents(root, start, end), from the index at `indexPath` where it can be.
 std::vector<CalendarEvent> readCalendarEventsIndexed(const std::string& indexPath, const std::string& root,
-                                                     double start, double end,
-                                                     IndexedListingReport* report = nullptr,
+                                                     double start, double end, IndexedListingReport* report = nullptr,
                                                      std::chrono::nanoseconds settleTime = kIndexSettleTime);
 
 /// ${XDG_CACHE_HOME:-~/.cache}/orvane/calendar-index.sqlite

@@ -44,8 +44,8 @@ std::string exactly(const std::vector<CalendarEvent>& events) {
     char times[96];
     std::snprintf(times, sizeof times, "%a %a", e.startDate, e.endDate);
     out += text(e.eventIdentifier) + " " + e.calendarItemIdentifier + " " + text(e.title) + " " + times +
-           (e.isAllDay ? " all-day " : " ") + text(e.calendarTitle) + " " + text(e.location) + " " +
-           text(e.notes) + "\n";
+           (e.isAllDay ? " all-day " : " ") + text(e.calendarTitle) + " " + text(e.location) + " " + text(e.notes) +
+           "\n";
   }
   return out;
 }
@@ -72,22 +72,21 @@ class Root {
     switch (pick(5)) {
       case 0: return {"DTSTART:" + utc(start) + "\r\nDTEND:" + utc(end) + "\r\n", ""};
       case 1:
-        return {"DTSTART;TZID=Europe/Berlin:" + utc(start, "%Y%m%dT%H%M%S") + "\r\nDTEND;TZID=Europe/Berlin:" +
-                    utc(end, "%Y%m%dT%H%M%S") + "\r\n",
+        return {"DTSTART;TZID=Europe/Berlin:" + utc(start, "%Y%m%dT%H%M%S") +
+                    "\r\nDTEND;TZID=Europe/Berlin:" + utc(end, "%Y%m%dT%H%M%S") + "\r\n",
                 kBerlin};
-      case 2:
-        return {"DTSTART:" + utc(start, "%Y%m%dT%H%M%S") + "\r\nDTEND:" + utc(end, "%Y%m%dT%H%M%S") + "\r\n", ""};
+      case 2: return {"DTSTART:" + utc(start, "%Y%m%dT%H%M%S") + "\r\nDTEND:" + utc(end, "%Y%m%dT%H%M%S") + "\r\n", ""};
       case 3:
-        return {"DTSTART;VALUE=DATE:" + utc(start, "%Y%m%d") + "\r\nDTEND;VALUE=DATE:" +
-                    utc(start + kDay * (1 + pick(3)), "%Y%m%d") + "\r\n",
+        return {"DTSTART;VALUE=DATE:" + utc(start, "%Y%m%d") +
+                    "\r\nDTEND;VALUE=DATE:" + utc(start + kDay * (1 + pick(3)), "%Y%m%d") + "\r\n",
                 ""};
       default: return {"DTSTART:" + utc(start) + "\r\nDURATION:P" + std::to_string(8 + pick(20)) + "D\r\n", ""};
     }
   }
 
   std::string vevent(const std::string& uid, const std::string& lines) {
-    std::string texts = "SUMMARY:" + std::string(pick(6) == 0 ? "  Padded  " : "Meeting ") +
-                        std::to_string(pick(50)) + "\r\n";
+    std::string texts =
+        "SUMMARY:" + std::string(pick(6) == 0 ? "  Padded  " : "Meeting ") + std::to_string(pick(50)) + "\r\n";
     if (pick(3) == 0) texts += "LOCATION:Room " + std::to_string(pick(400)) + "\r\n";
     if (pick(3) == 0) texts += "DESCRIPTION:Notes\\, with an agenda\\nand more.\r\n";
     return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260101T000000Z\r\n" + texts + lines + "END:VEVENT\r\n";
@@ -110,8 +109,11 @@ class Root {
   }
 
   std::string series(const std::string& uid) {
-    static const char* const rules[] = {"FREQ=WEEKLY;BYDAY=MO,WE", "FREQ=DAILY;COUNT=40", "FREQ=MONTHLY;BYDAY=2TU",
-                                        "FREQ=YEARLY", "FREQ=DAILY;INTERVAL=3;UNTIL=20260401T000000Z",
+    static const char* const rules[] = {"FREQ=WEEKLY;BYDAY=MO,WE",
+                                        "FREQ=DAILY;COUNT=40",
+                                        "FREQ=MONTHLY;BYDAY=2TU",
+                                        "FREQ=YEARLY",
+                                        "FREQ=DAILY;INTERVAL=3;UNTIL=20260401T000000Z",
                                         "FREQ=HOURLY;INTERVAL=7;COUNT=300"};
     const double start = std::floor((kNow - (30 + pick(300)) * kDay) / 900) * 900;
     auto [lines, zone] = times(start, 60);
@@ -119,8 +121,8 @@ class Root {
     std::string body = vevent(uid, lines);
     if (pick(2) == 0) {
       const double moved = start + 7 * kDay * (5 + pick(40));
-      body += vevent(uid, "RECURRENCE-ID:" + utc(moved) + "\r\nDTSTART:" + utc(moved + 3600) + "\r\nDTEND:" +
-                              utc(moved + 7200) + "\r\n");
+      body += vevent(uid, "RECURRENCE-ID:" + utc(moved) + "\r\nDTSTART:" + utc(moved + 3600) +
+                              "\r\nDTEND:" + utc(moved + 7200) + "\r\n");
     }
     return calendar(zone + body);
   }
@@ -171,20 +173,14 @@ class Root {
     const fs::path file = files[pick(static_cast<int>(files.size()))];
     const std::string uid = "edit-" + std::to_string(edits_++);
     switch (pick(8)) {
-      case 0:
-        write(root / ("cal-" + std::to_string(pick(4))) / (uid + ".ics"), anyItem(uid));
-        return "add";
-      case 1:
-        write(file, anyItem(uid));
-        return "change in place";
+      case 0: write(root / ("cal-" + std::to_string(pick(4))) / (uid + ".ics"), anyItem(uid)); return "add";
+      case 1: write(file, anyItem(uid)); return "change in place";
       case 2: {
         const fs::path to = root / ("cal-" + std::to_string(pick(4))) / (uid + ".ics");
         fs::rename(file, to);
         return "rename";
       }
-      case 3:
-        fs::remove(file);
-        return "delete";
+      case 3: fs::remove(file); return "delete";
       case 4: {
         // The same size and the old modification time: only the change time tells.
         struct stat before {};
@@ -204,9 +200,7 @@ class Root {
         setenv("TZ", pick(2) ? "America/New_York" : "Asia/Tokyo", 1);
         tzset();
         return "change TZ";
-      default:
-        fs::remove(root / ("cal-" + std::to_string(pick(4))) / "displayname");
-        return "remove displayname";
+      default: fs::remove(root / ("cal-" + std::to_string(pick(4))) / "displayname"); return "remove displayname";
     }
   }
 

@@ -33,10 +33,8 @@ bool isDamage(int code) {
     case SQLITE_ERROR:
     case SQLITE_MISMATCH:
     case SQLITE_CONSTRAINT:
-    case SQLITE_RANGE:
-      return true;
-    default:
-      return false;
+    case SQLITE_RANGE: return true;
+    default: return false;
   }
 }
 
@@ -48,8 +46,8 @@ void check(int code) {
 
 SqlitePtr openDatabase(const std::string& path) {
   sqlite3* raw = nullptr;
-  const int code = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+  const int code =
+      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   SqlitePtr db(raw);
   check(code);
   sqlite3_extended_result_codes(db.get(), 1);
@@ -146,7 +144,6 @@ void bindStamp(sqlite3_stmt* statement, int index, const std::optional<FileStamp
   bindBlob(statement, index, holder);
 }
 
-
 /// The events of `bytes` whose file is not in `removed`, as they are.
 void keepEvents(std::string_view bytes, const std::unordered_set<int64_t>& removed, std::string& out) {
   while (!bytes.empty()) {
@@ -192,7 +189,8 @@ std::unordered_map<std::string, IndexedFolder> IndexSnapshot::folders() {
   std::unordered_map<std::string, IndexedFolder> folders;
   if (!hasSchema_) return folders;
   std::unordered_map<int64_t, IndexedFolder*> byId;
-  const SqliteStatementPtr statement = prepareOn(db_.get(), "SELECT name, id, version, displayname, title FROM folders");
+  const SqliteStatementPtr statement =
+      prepareOn(db_.get(), "SELECT name, id, version, displayname, title FROM folders");
   sqlite3_stmt* s = statement.get();
   while (step(s)) {
     IndexedFolder folder;
@@ -218,10 +216,9 @@ void IndexSnapshot::eventsNear(double start, double end,
                                const std::function<void(int64_t folder, DecodedEvent&&)>& take) {
   if (!hasSchema_) return;
   // A short event that reaches the window starts at most a week before it.
-  const SqliteStatementPtr statement = prepareOn(
-      db_.get(),
-      "SELECT folder, events FROM weeks WHERE week BETWEEN ?1 AND ?2 "
-      "UNION ALL SELECT folder, events FROM weeks WHERE week = ?3");
+  const SqliteStatementPtr statement = prepareOn(db_.get(),
+                                                 "SELECT folder, events FROM weeks WHERE week BETWEEN ?1 AND ?2 "
+                                                 "UNION ALL SELECT folder, events FROM weeks WHERE week = ?3");
   check(sqlite3_bind_int64(statement.get(), 1, weekOf(start - kWeekSeconds, start - kWeekSeconds) - 1));
   check(sqlite3_bind_int64(statement.get(), 2, weekOf(end, end)));
   check(sqlite3_bind_int64(statement.get(), 3, kLongEventsWeek));
@@ -287,9 +284,9 @@ std::optional<int64_t> IndexWriter::versionOf(const std::string& folder) {
   return version;
 }
 
-void IndexWriter::putFolder(const std::string& name, const IndexedFolder& folder,
-                            const std::vector<bool>& changedParts, const std::unordered_set<int64_t>& removed,
-                            const std::vector<int64_t>& weeks, const std::map<int64_t, std::string>& added) {
+void IndexWriter::putFolder(const std::string& name, const IndexedFolder& folder, const std::vector<bool>& changedParts,
+                            const std::unordered_set<int64_t>& removed, const std::vector<int64_t>& weeks,
+                            const std::map<int64_t, std::string>& added) {
   int64_t id = 0;
   {
     sqlite3_stmt* known = statement("SELECT id FROM folders WHERE name = ?1");
