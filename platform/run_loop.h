@@ -10,7 +10,8 @@ using WallClock = std::chrono::system_clock;
 /// Runs the main loop until one event source has been handled or `limit` has passed.
 void runLoopRunOnce(WallClock::time_point limit);
 
-/// Runs the main loop until `limit` has passed.
+/// Runs the main loop until `limit` has passed; everything that fell due by then has been
+/// handled when it returns, also when the thread was held up past the limit.
 void runLoopRunUntil(WallClock::time_point limit);
 
 /// Queues `work` to run on the main thread during a later run of the loop. Callable from any

@@ -34,6 +34,9 @@ void runLoopRunOnce(WallClock::time_point limit) {
 
 void runLoopRunUntil(WallClock::time_point limit) {
   while (WallClock::now() < limit) runLoopRunOnce(limit);
+  // One more pass, which does not wait: what fell due while this thread was held up past the
+  // limit still belongs to this run.
+  runLoopRunOnce(limit);
 }
 
 void postToMain(std::function<void()> work) { postToContext(g_main_context_default(), std::move(work)); }

@@ -38,15 +38,14 @@ constexpr double kCoverAfter = 7 * kDay;
 // (A series that spends its budget on steps before the window, as one counted from long ago
 // does, has the same occurrences whatever the window, and is kept.)
 constexpr std::size_t kMostKeptOccurrences = 4096;
-// A file that took the reader's whole time for one file was cut short at a moment that no other
-// read would repeat: it lists nothing until it changes, and costs a stat till then.
-constexpr auto kSpentRead = std::chrono::seconds(2);
+// A file that took the reader's whole time for one file (kTimePerCalendarFile) was cut short at a
+// moment that no other read would repeat: it lists nothing until it changes, and costs a stat
+// till then.
 // A file whose events cannot recur is read over all of time: wider than any time an event can
 // have, and small enough for wall-clock arithmetic.
 constexpr double kAllTime = 1e15;
-// Files are looked at up to this size, the reader's own limit; a larger one is read for each
-// window, in case the reader takes larger files one day.
-constexpr std::size_t kLargestKeptFile = 16 << 20;
+// Files are looked at up to the reader's own size limit (kMaxCalendarFileBytes); a larger one is
+// read for each window.
 // A file whose events take more memory than this is read for each window instead: a listing
 // keeps only so many bytes of events, and all of time could come near that.
 constexpr std::size_t kMostKeptEventBytes = 8 << 20;
@@ -272,7 +271,7 @@ class Listing {
   void readForIndex(FolderState& folder, const std::string& name, uint32_t position, const std::string& title) {
     const std::string path = folder.walked.path + "/" + name;
     if (outOfTime()) return;  // skipped, as the reader skips files past a listing's time
-    const FileContent content = readFileAt(folder.walked.fd, name, kLargestKeptFile, readBuffer_);
+    const FileContent content = readFileAt(folder.walked.fd, name, kMaxCalendarFileBytes, readBuffer_);
     if (!content.regular) {
       // Not a file that can be kept (a FIFO, a folder, a broken link): the reader decides.
       readForWindow(position, path, title);
@@ -304,7 +303,7 @@ class Listing {
     }
     const bool keepable =
         readable && budget.eventBytes >= 0 && finiteTimes(events) && bytesOf(events) <= kMostKeptEventBytes;
-    if (took >= kSpentRead) {
+    if (took >= kTimePerCalendarFile) {
       row.keeping = FileKeeping::spent;
       row.coverStart = -kInfinity;
       row.coverEnd = kInfinity;

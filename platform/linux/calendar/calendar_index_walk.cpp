@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/linux/support/posix_handles.h"
+#include "platform/linux/support/regular_file.h"
 
 namespace {
 
@@ -63,30 +64,13 @@ std::optional<FileStamp> regularFileStamp(int folderFd, const std::string& name)
 }
 
 FileContent readFileAt(int folderFd, const std::string& name, std::size_t maxBytes, std::string& bytes) {
-  FileContent content;
-  const UniqueFd file(::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat info {};
-  if (!file.valid()) {
-    // Not readable by us: known by its stamp, read by no one.
-    if (const auto stamp = regularFileStamp(folderFd, name)) {
-      content.regular = true;
-      content.stamp = *stamp;
-    }
-    return content;
+  switch (readRegularFileAt(folderFd, name, maxBytes, bytes, info)) {
+    case RegularFileRead::read: return {true, stampOf(info), true};
+    case RegularFileRead::unreadable: return {true, stampOf(info), false};
+    case RegularFileRead::notRegular: break;
   }
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return content;
-  content.regular = true;
-  content.stamp = stampOf(info);
-  if (static_cast<std::size_t>(info.st_size) > maxBytes) return content;
-  bytes.resize(static_cast<std::size_t>(info.st_size));
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t n = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-    if (n < 0) return content;
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
-  }
-  bytes.resize(filled);
-  content.readable = true;
-  return content;
+  // Not readable by us: known by its stamp, read by no one.
+  if (const auto stamp = regularFileStamp(folderFd, name)) return {true, *stamp, false};
+  return {};
 }

@@ -1,5 +1,4 @@
 // Reading the calendar root: one folder per calendar, one .ics file per item.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,17 +12,13 @@
 #include "platform/linux/calendar/ical_ptr.h"
 #include "platform/linux/calendar/calendar_series_ical.h"
 #include "platform/linux/calendar/calendar_folders.h"
+#include "platform/linux/calendar/calendar_index_walk.h"
 #include "platform/linux/calendar/calendar_parser_ical.h"
 #include "platform/linux/calendar/calendar_reader_ical.h"
-#include "platform/linux/support/posix_handles.h"
 #include "platform/linux/support/regular_file.h"
 
 namespace {
 
-// What one file may cost. A vdir file holds one event and its overrides; larger files (whole
-// calendars exported into one file, attachments) are skipped. What libical parses of a file is
-// a small part of it (see parseCalendarText), and memory stays within a few times the size.
-constexpr std::size_t kMaxFileBytes = 16 << 20;
 // Steps per file: lines given to libical, zone changes it will expand, and recurrence steps. A
 // rule that runs without end at a high frequency stops here; a real series never comes near it,
 // as rules without COUNT are expanded from the window on, and those with COUNT only up to the
@@ -31,7 +26,6 @@ constexpr std::size_t kMaxFileBytes = 16 << 20;
 constexpr int64_t kStepsPerFile = 2'000'000;
 // Occurrences kept per file near the window: more than a series every 20 minutes for four years.
 constexpr int64_t kOccurrencesPerFile = 100'000;
-constexpr auto kTimePerFile = std::chrono::seconds(2);
 // What a whole listing may cost: files past its time are skipped, and what was read is listed,
 // so that no calendar root keeps `events` busy for more than 10 s. The bytes of the events kept
 // bound its memory: the agenda holds each event a few times over while it sorts, merges and
@@ -40,23 +34,6 @@ constexpr auto kTimePerListing = std::chrono::seconds(8);
 constexpr int64_t kEventBytesPerListing = 16 << 20;
 // Longer windows are cut to their first four years, as the platform's calendar store does.
 constexpr double kMaxWindowSeconds = 1461.0 * 86400;
-
-std::vector<std::string> sortedEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  const DirPtr dir(::opendir(folder.c_str()));
-  if (!dir) return names;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-bool isFolder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 bool isASCII(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -153,9 +130,9 @@ void readFile(const std::string& path, const std::string& calendarTitle, const W
   if (listing.spent()) return;
   std::optional<ParsedCalendar> parsed;
   FileBudget budget{kStepsPerFile, kOccurrencesPerFile,
-                    std::min(std::chrono::steady_clock::now() + kTimePerFile, listing.deadline)};
+                    std::min(std::chrono::steady_clock::now() + kTimePerCalendarFile, listing.deadline)};
   {
-    const auto bytes = readRegularFile(path, kMaxFileBytes);
+    const auto bytes = readRegularFile(path, kMaxCalendarFileBytes);
     if (!bytes) return;
     configureLibical();
     parsed = parseCalendarText(*bytes, budget);
@@ -208,16 +185,13 @@ std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double st
   const Window window = windowOf(start, end);
   if (window.end < window.start) return events;
   ListingBudget listing;
-  for (const std::string& name : sortedEntries(root)) {
-    const std::string folder = root + "/" + name;
-    if (name.front() == '.' || !isFolder(folder)) continue;
-    const std::string title = calendarTitleOf(folder);
-    for (const std::string& file : sortedEntries(folder)) {
-      if (listing.spent()) return events;
-      if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".ics") != 0) continue;
-      readFile(folder + "/" + file, title, window, listing, events);
+  walkCalendarRoot(root, [&](WalkedFolder& folder) {
+    const std::string title = calendarTitleOf(folder.path);
+    for (const std::string& file : folder.files) {
+      if (listing.spent()) return;
+      readFile(folder.path + "/" + file, title, window, listing, events);
     }
-  }
+  });
   return events;
 }
 

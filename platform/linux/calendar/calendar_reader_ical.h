@@ -7,6 +7,13 @@
 
 #include "platform/calendar_store.h"
 
+// What one file may cost. A vdir file holds one event and its overrides; larger files (whole
+// calendars exported into one file, attachments) are skipped. What libical parses of a file is
+// a small part of it, and memory stays within a few times the size.
+inline constexpr std::size_t kMaxCalendarFileBytes = 16 << 20;
+// The time one file may take; a read that takes all of it was cut short.
+inline constexpr auto kTimePerCalendarFile = std::chrono::seconds(2);
+
 /// The events of every calendar folder under `root` that overlap [start, end).
 std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double start, double end);
 
