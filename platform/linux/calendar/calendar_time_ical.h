@@ -64,6 +64,7 @@ struct ZonedTime {
   WallSeconds wall = 0;
   bool isDate = false;
   Zone zone = nullptr;
+  bool floating = false;  // a DATE-TIME without UTC designator or TZID
 };
 
 /// A value of a property that may carry a TZID parameter (DTSTART, DTEND, RECURRENCE-ID,
