@@ -389,8 +389,8 @@ TEST_F(ReaderTest, CancelledEventsAreNotListed) {
 TEST_F(ReaderTest, AllDayEventsThatEndOnTheirStart) {
   const OccurrenceCase cases[] = {
       {"single, in a window that starts during its day",
-       vevent("UID:a\r\nSUMMARY:New Year\r\nDTSTART;VALUE=DATE:20190101\r\nDTEND;VALUE=DATE:20190101\r\n"),
-       "20190101T120000Z", "20190102T000000Z", "New Year 20181231T230000Z 20190101T230000Z all-day\n"},
+       vevent("UID:a\r\nSUMMARY:New Year\r\nDTSTART:20190101\r\nDTEND:20190101\r\n"), "20190101T120000Z",
+       "20190102T000000Z", "New Year 20181231T230000Z 20190101T230000Z all-day\n"},
       {"recurring",
        vevent("UID:a\r\nSUMMARY:New Year\r\nDTSTART;VALUE=DATE:20190101\r\nDTEND;VALUE=DATE:20190101\r\n"
               "RRULE:FREQ=YEARLY\r\n"),
