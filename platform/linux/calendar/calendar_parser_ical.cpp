@@ -99,8 +99,8 @@ std::vector<std::string_view> splitOn(std::string_view text, char separator) {
 
 /// The changes of offset that the RRULE of a zone observance starting in `firstYear` makes,
 /// when it is a plain yearly rule of the kind that zones use (a month, a weekday or a few days
-/// of it, the time of day, an end); none for any other rule, which is then left out. libical expands a zone's
-/// rules from their start up to the last year it converts (see instantOf).
+/// of it, the time of day, an end); none for any other rule, which is then left out. libical
+/// expands a zone's rules from their start up to the last year it converts (see instantOf).
 std::optional<int64_t> zoneRuleChanges(std::string_view rule, int64_t firstYear) {
   bool yearly = false, byMonth = false, byDay = false, ordinal = false;
   // libical expands a few years past the one it is asked for.

@@ -37,7 +37,9 @@ using Zone = const icaltimezone*;
 /// with the rules of an earlier year of the same kind (see instantOf).
 constexpr int64_t kLastExpandedYear = 2100;
 
-/// The instant (seconds since the epoch) of a wall time in a zone.
+/// The instant (seconds since the epoch) of a wall time in a zone. A time that a change of clocks
+/// repeats is the first of its two instants; one that it skips is read with the offset before
+/// the change (RFC 5545, 3.3.5).
 double instantOf(WallSeconds wall, Zone zone);
 /// The wall time in a zone of an instant.
 WallSeconds wallAt(double instant, Zone zone);
