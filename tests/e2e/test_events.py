@@ -304,7 +304,7 @@ def khal_listing(env, zone: str, start: str, end: str):
 
 # Titles of the corpus where khal departs from what calendar programs do; their listing is
 # checked on its own below.
-KHAL_DEPARTS = ("Choir", "Conference keynote")
+KHAL_DEPARTS = ("Choir", "Conference keynote", "Gallery opening", "Cancelled")
 
 
 @pytest.mark.skipif(shutil.which("khal") is None, reason="khal is not installed")
@@ -328,7 +328,8 @@ def test_versions_and_export_zones_where_khal_departs(env, zone):
     the one with the highest SEQUENCE counts, with every override, as in RFC 5545 a new sequence
     number replaces the event; khal lists the times of both versions. Floating times in a
     calendar that names X-WR-TIMEZONE are read in that zone, as the calendar programs that import
-    such exports do; khal reads them in local time."""
+    such exports do, also when it carries a VALUE parameter; khal reads them in local time.
+    Cancelled events, single or whole series, are not listed; khal lists them."""
     env.grant("calendar", "full")
     shutil.copytree(CORPUS, env.calendars)
     payload = events(env, "--lookback-hours", "0", "--days", "61", now="2026-03-01 00:00:00", zone=zone)
@@ -339,6 +340,7 @@ def test_versions_and_export_zones_where_khal_departs(env, zone):
         return (title, int(instant(start, where)), int(instant(end, where)))
     assert listed == [
         span("Choir", "2026-03-05 20:00", "2026-03-05 22:00"),
+        span("Gallery opening", "2026-03-12 18:00", "2026-03-12 20:00", "America/Los_Angeles"),
         span("Choir concert", "2026-03-14 18:00", "2026-03-14 21:00"),
         span("Choir", "2026-03-19 20:00", "2026-03-19 22:00"),
         span("Choir", "2026-03-26 20:00", "2026-03-26 22:00"),

@@ -99,8 +99,8 @@ std::vector<std::string_view> splitOn(std::string_view text, char separator) {
 
 /// The changes of offset that the RRULE of a zone observance starting in `firstYear` makes,
 /// when it is a plain yearly rule of the kind that zones use (a month, a weekday or a few days
-/// of it, an end); none for any other rule, which is then left out. libical expands a zone's
-/// rules from their start up to the last year it converts (see instantOf).
+/// of it, the time of day, an end); none for any other rule, which is then left out. libical
+/// expands a zone's rules from their start up to the last year it converts (see instantOf).
 std::optional<int64_t> zoneRuleChanges(std::string_view rule, int64_t firstYear) {
   bool yearly = false, byMonth = false, byDay = false, ordinal = false;
   // libical expands a few years past the one it is asked for.
@@ -124,6 +124,10 @@ std::optional<int64_t> zoneRuleChanges(std::string_view rule, int64_t firstYear)
     } else if (equalsIgnoringCase(key, "BYMONTHDAY")) {
       if (values > 7) return std::nullopt;
       monthDays = static_cast<int64_t>(values);
+    } else if (equalsIgnoringCase(key, "BYHOUR") || equalsIgnoringCase(key, "BYMINUTE") ||
+               equalsIgnoringCase(key, "BYSECOND")) {
+      // The time of day of the change (Lotus Notes names it); one change a day at most.
+      if (values != 1) return std::nullopt;
     } else if (equalsIgnoringCase(key, "UNTIL")) {
       lastYear = std::min(lastYear, leadingYear(value));
     } else if (equalsIgnoringCase(key, "COUNT")) {

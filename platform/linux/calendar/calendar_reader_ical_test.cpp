@@ -268,6 +268,161 @@ TEST_F(ReaderTest, FilesOfOtherPrograms) {
   expectOccurrences(cases);
 }
 
+// Apple iCal 1.x and converters write X-WR-TIMEZONE with a VALUE parameter, which RFC 5545
+// allows on any property ("VALUE" is one of the "icalparameter"s of every "x-prop").
+TEST_F(ReaderTest, CalendarZoneWithAValueParameter) {
+  const OccurrenceCase cases[] = {
+      {"VALUE=TEXT",
+       "X-WR-TIMEZONE;VALUE=TEXT:America/Los_Angeles\r\n" +
+           vevent("UID:a\r\nSUMMARY:Floating\r\nDTSTART:20260305T090000\r\nDTEND:20260305T100000\r\n"),
+       "20260305T000000Z", "20260306T000000Z", "Floating 20260305T170000Z 20260305T180000Z\n"},
+      {"an unknown parameter",
+       "X-WR-TIMEZONE;X-ANY=1:America/Los_Angeles\r\n" +
+           vevent("UID:a\r\nSUMMARY:Floating\r\nDTSTART:20260305T090000\r\n"),
+       "20260305T000000Z", "20260306T000000Z", "Floating 20260305T170000Z 20260305T170000Z\n"},
+  };
+  expectOccurrences(cases);
+}
+
+// RFC 5545, 3.3.5: "If, based on the definition of the referenced time zone, the local time
+// described occurs more than once (when changing from daylight to standard time), the DATE-TIME
+// value refers to the first occurrence of the referenced time. Thus,
+// TZID=America/New_York:20071104T013000 indicates November 4, 2007 at 1:30 A.M. EDT (UTC-04:00).
+// If the local time described does not occur (when changing from standard to daylight time), the
+// DATE-TIME value is interpreted using the UTC offset before the gap in local time. Thus,
+// TZID=America/New_York:20070311T023000 indicates March 11, 2007 at 3:30 A.M. EDT (UTC-04:00),
+// one hour after 1:30 A.M. EST (UTC-05:00)." Floating times in local time (here Europe/Berlin,
+// whose clocks go forward from 02:00 on 2026-03-29 and back from 03:00 on 2026-10-25) alike.
+TEST_F(ReaderTest, LocalTimesInAGapOrAFold) {
+  const auto newYork = [](const char* uid, const char* start, const char* end) {
+    return vevent(std::string("UID:") + uid + "\r\nSUMMARY:" + uid + "\r\nDTSTART;TZID=America/New_York:" + start +
+                  "\r\n" + (*end ? std::string("DTEND;TZID=America/New_York:") + end + "\r\n" : ""));
+  };
+  const OccurrenceCase cases[] = {
+      {"the examples: in the gap, the offset before it; in the fold, the first",
+       newYork("Gap", "20070311T023000", "") + newYork("Fold", "20071104T013000", ""), "20070301T000000Z",
+       "20071201T000000Z", "Gap 20070311T073000Z 20070311T073000Z\nFold 20071104T053000Z 20071104T053000Z\n"},
+      {"an hour that ends in the gap lasts an hour", newYork("Before the gap", "20070311T010000", "20070311T020000"),
+       "20070311T000000Z", "20070312T000000Z", "Before the gap 20070311T060000Z 20070311T070000Z\n"},
+      {"an hour that ends in the fold ends at its first",
+       newYork("Into the fold", "20071104T003000", "20071104T013000"), "20071104T000000Z", "20071105T000000Z",
+       "Into the fold 20071104T043000Z 20071104T053000Z\n"},
+      {"a daily series through the gap",
+       vevent("UID:d\r\nSUMMARY:Daily\r\nDTSTART;TZID=America/New_York:20070310T023000\r\nDURATION:PT1H\r\n"
+              "RRULE:FREQ=DAILY;COUNT=3\r\n"),
+       "20070301T000000Z", "20070401T000000Z",
+       "Daily 20070310T073000Z 20070310T083000Z\nDaily 20070311T073000Z 20070311T083000Z\n"
+       "Daily 20070312T063000Z 20070312T073000Z\n"},
+      {"floating times in local time",
+       vevent("UID:g\r\nSUMMARY:Local gap\r\nDTSTART:20260329T023000\r\n") +
+           vevent("UID:f\r\nSUMMARY:Local fold\r\nDTSTART:20261025T023000\r\n"),
+       "20260301T000000Z", "20261101T000000Z",
+       "Local gap 20260329T013000Z 20260329T013000Z\nLocal fold 20261025T003000Z 20261025T003000Z\n"},
+  };
+  expectOccurrences(cases);
+}
+
+// Lotus Notes names the time of each change of offset in its zone rules.
+TEST_F(ReaderTest, ZoneRulesThatNameTheTimeOfTheChange) {
+  const auto zone = [](const std::string& extra) {
+    return "BEGIN:VTIMEZONE\r\nTZID:Eastern\r\nBEGIN:STANDARD\r\nDTSTART:19501105T020000\r\nTZOFFSETFROM:-0400\r\n"
+           "TZOFFSETTO:-0500\r\nRRULE:FREQ=YEARLY;" +
+           extra +
+           "BYDAY=1SU;BYMONTH=11\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:19500312T020000\r\n"
+           "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nRRULE:FREQ=YEARLY;" +
+           extra + "BYDAY=2SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+  };
+  const std::string events = vevent("UID:s\r\nSUMMARY:Summer\r\nDTSTART;TZID=Eastern:20260610T100000\r\n") +
+                             vevent("UID:w\r\nSUMMARY:Winter\r\nDTSTART;TZID=Eastern:20261210T100000\r\n");
+  const std::string expected = "Summer 20260610T140000Z 20260610T140000Z\nWinter 20261210T150000Z 20261210T150000Z\n";
+  const OccurrenceCase cases[] = {
+      {"BYHOUR and BYMINUTE", zone("BYMINUTE=0;BYHOUR=2;") + events, "20260101T000000Z", "20270101T000000Z", expected},
+      {"BYSECOND too", zone("BYHOUR=2;BYMINUTE=0;BYSECOND=0;") + events, "20260101T000000Z", "20270101T000000Z",
+       expected},
+  };
+  expectOccurrences(cases);
+}
+
+// Exchange, through Thunderbird, names a zone " 1". RFC 5545 takes a parameter's value and a
+// property's value as written after "=" and ":", so TZID= 1 names the VTIMEZONE whose TZID is " 1".
+TEST_F(ReaderTest, ZoneNamesThatStartWithASpace) {
+  const std::string zone =
+      "BEGIN:VTIMEZONE\r\nTZID: 1\r\nBEGIN:STANDARD\r\nDTSTART:16010101T000000\r\nTZOFFSETFROM:+0530\r\n"
+      "TZOFFSETTO:+0530\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  const OccurrenceCase cases[] = {
+      {"the parameter names the zone",
+       zone + vevent("UID:a\r\nSUMMARY:Spaced\r\nDTSTART;TZID= 1:20260701T120000\r\n"
+                     "DTEND;TZID= 1:20260701T130000\r\n"),
+       "20260701T000000Z", "20260702T000000Z", "Spaced 20260701T063000Z 20260701T073000Z\n"},
+  };
+  expectOccurrences(cases);
+}
+
+// RFC 5545, 3.8.1.11: STATUS:CANCELLED says that the event is cancelled, whether the component
+// stands for a single event, a whole series or one occurrence of it.
+TEST_F(ReaderTest, CancelledEventsAreNotListed) {
+  const OccurrenceCase cases[] = {
+      {"a single event",
+       vevent("UID:a\r\nSUMMARY:Cancelled\r\nSTATUS:CANCELLED\r\nDTSTART:20260310T120000Z\r\n") +
+           vevent("UID:b\r\nSUMMARY:Confirmed\r\nSTATUS:CONFIRMED\r\nDTSTART:20260310T130000Z\r\n"),
+       "20260310T000000Z", "20260311T000000Z", "Confirmed 20260310T130000Z 20260310T130000Z\n"},
+      {"folded after its name",
+       vevent("UID:a\r\nSUMMARY:Cancelled\r\nSTATUS\r\n :CANCELLED\r\nDTSTART:20260310T120000Z\r\n"),
+       "20260310T000000Z", "20260311T000000Z", ""},
+      {"a whole series",
+       vevent(
+           "UID:s\r\nSUMMARY:Series\r\nSTATUS:CANCELLED\r\nDTSTART:20260310T120000Z\r\nRRULE:FREQ=DAILY;COUNT=3\r\n"),
+       "20260310T000000Z", "20260320T000000Z", ""},
+      {"a series whose overrides say otherwise keeps them",
+       vevent(
+           "UID:s\r\nSUMMARY:Series\r\nSTATUS:CANCELLED\r\nDTSTART:20260310T120000Z\r\nRRULE:FREQ=DAILY;COUNT=3\r\n") +
+           vevent("UID:s\r\nRECURRENCE-ID:20260311T120000Z\r\nSUMMARY:Held\r\nSTATUS:CONFIRMED\r\n"
+                  "DTSTART:20260311T150000Z\r\n"),
+       "20260310T000000Z", "20260320T000000Z", "Held 20260311T150000Z 20260311T150000Z\n"},
+  };
+  expectOccurrences(cases);
+}
+
+// Holiday feeds end a day on the day itself. RFC 5545, 3.6.1: "For cases where a "VEVENT"
+// calendar component specifies a "DTSTART" property with a DATE value type but no "DTEND" nor
+// "DURATION" property, the event's duration is taken to be one day."
+TEST_F(ReaderTest, AllDayEventsThatEndOnTheirStart) {
+  const OccurrenceCase cases[] = {
+      {"single, in a window that starts during its day",
+       vevent("UID:a\r\nSUMMARY:New Year\r\nDTSTART:20190101\r\nDTEND:20190101\r\n"), "20190101T120000Z",
+       "20190102T000000Z", "New Year 20181231T230000Z 20190101T230000Z all-day\n"},
+      {"recurring",
+       vevent("UID:a\r\nSUMMARY:New Year\r\nDTSTART;VALUE=DATE:20190101\r\nDTEND;VALUE=DATE:20190101\r\n"
+              "RRULE:FREQ=YEARLY\r\n"),
+       "20200101T120000Z", "20200102T000000Z", "New Year 20191231T230000Z 20200101T230000Z all-day\n"},
+  };
+  expectOccurrences(cases);
+}
+
+// Outlook-style files end a zoned start with a floating time; it is read in the start's zone.
+TEST_F(ReaderTest, FloatingEndOfAZonedStart) {
+  const OccurrenceCase cases[] = {
+      {"single",
+       vevent("UID:a\r\nSUMMARY:Call\r\nDTSTART;TZID=America/New_York:20260305T090000\r\nDTEND:20260305T100000\r\n"),
+       "20260305T000000Z", "20260306T000000Z", "Call 20260305T140000Z 20260305T150000Z\n"},
+      {"recurring",
+       vevent("UID:a\r\nSUMMARY:Call\r\nDTSTART;TZID=America/New_York:20260305T090000\r\nDTEND:20260305T100000\r\n"
+              "RRULE:FREQ=DAILY;COUNT=2\r\n"),
+       "20260305T000000Z", "20260310T000000Z",
+       "Call 20260305T140000Z 20260305T150000Z\nCall 20260306T140000Z 20260306T150000Z\n"},
+      {"in UTC", vevent("UID:a\r\nSUMMARY:Call\r\nDTSTART:20260305T090000Z\r\nDTEND:20260305T100000\r\n"),
+       "20260305T000000Z", "20260306T000000Z", "Call 20260305T090000Z 20260305T100000Z\n"},
+      {"an override",
+       vevent(
+           "UID:s\r\nSUMMARY:Call\r\nDTSTART;TZID=America/New_York:20260305T090000\r\nRRULE:FREQ=DAILY;COUNT=2\r\n") +
+           vevent("UID:s\r\nRECURRENCE-ID;TZID=America/New_York:20260306T090000\r\nSUMMARY:Moved\r\n"
+                  "DTSTART;TZID=America/New_York:20260306T110000\r\nDTEND:20260306T120000\r\n"),
+       "20260305T000000Z", "20260310T000000Z",
+       "Call 20260305T140000Z 20260305T140000Z\nMoved 20260306T160000Z 20260306T170000Z\n"},
+  };
+  expectOccurrences(cases);
+}
+
 // Every value of an EXDATE or RDATE line counts, however many the line holds.
 TEST_F(ReaderTest, LongListsOfDates) {
   std::string exdates, rdates;

@@ -36,6 +36,14 @@ std::optional<ZonedTime> timeOf(icalcomponent* component, icalproperty_kind kind
   return zonedTimeOf(time, property, scope);
 }
 
+/// The DTEND of a component that starts at `start`. A floating end of a start in a zone (Outlook
+/// writes them) is read in the start's zone, so that the event does not end before it starts.
+std::optional<ZonedTime> endOf(icalcomponent* component, const ZonedTime& start, const ZoneScope& scope) {
+  std::optional<ZonedTime> end = timeOf(component, ICAL_DTEND_PROPERTY, scope);
+  if (end && end->floating && !start.floating && !start.isDate) end->zone = start.zone;
+  return end;
+}
+
 /// How long each occurrence lasts: nominal days (a day across a change of clocks lasts 23 or
 /// 25 hours) and exact seconds.
 struct Span {
@@ -48,7 +56,7 @@ Span defaultSpan(const ZonedTime& start) { return start.isDate ? Span{1, 0} : Sp
 /// DTEND gives the same exact duration to every occurrence; DURATION counts its days and weeks
 /// nominally; none when the component has neither.
 std::optional<Span> spanOf(icalcomponent* component, const ZonedTime& start, const ZoneScope& scope) {
-  if (const auto end = timeOf(component, ICAL_DTEND_PROPERTY, scope)) {
+  if (const auto end = endOf(component, start, scope)) {
     if (start.isDate && end->isDate) {
       const int64_t days = (end->wall - start.wall) / kSecondsPerDay;
       return Span{days > 0 ? days : 1, 0};
@@ -252,10 +260,12 @@ void expandSeries(icalcomponent* master, const std::vector<icalcomponent*>& over
                                     icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY));
   if (start && !recurring && changes.empty()) {
     // A single event: its times may carry exact copies.
+    if (isCancelled(master)) return;
     const double visible = instantOf(*start);
     const double at = instantAsWritten(master, ICAL_DTSTART_PROPERTY, *start);
     double end = endAt(start->wall, start->zone, visible, *masterSpan);
-    if (const auto dtend = timeOf(master, ICAL_DTEND_PROPERTY, scope))
+    // A DATE end lasts as spanOf counts it: at least one day.
+    if (const auto dtend = endOf(master, *start, scope); dtend && !dtend->isDate)
       end = instantAsWritten(master, ICAL_DTEND_PROPERTY, *dtend);
     end = std::max(at, end);
     if (overlaps(at, end, window)) out.push_back({master, at, end, start->isDate});
@@ -288,12 +298,15 @@ void expandSeries(icalcomponent* master, const std::vector<icalcomponent*>& over
     change.shift = wallAt(instantOf(*change.start), start->zone) - wallAt(change.occurrence, start->zone);
     ranges.push_back(&change);
   }
+  // A cancelled series shows none of its own occurrences; its overrides stand by their own STATUS.
+  const bool masterCancelled = master && isCancelled(master);
   auto nextRange = ranges.begin();
   const Change* range = nullptr;
   for (const auto& [at, instance] : instances) {
     while (nextRange != ranges.end() && (*nextRange)->occurrence < at) range = *nextRange++;
     if (!range) {
-      if (overlaps(at, instance.end, window)) out.push_back({master, at, instance.end, instance.allDay});
+      if (!masterCancelled && overlaps(at, instance.end, window))
+        out.push_back({master, at, instance.end, instance.allDay});
       continue;
     }
     if (range->cancelled) continue;

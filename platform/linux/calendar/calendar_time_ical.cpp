@@ -74,19 +74,6 @@ Zone utcZone() {
   return utc;
 }
 
-double localInstantOf(WallSeconds wall) {
-  const icaltimetype t = icalTimeOf(wall, false);
-  std::tm tm{};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
-  tm.tm_isdst = -1;  // the C library decides; a time in a spring gap moves forward
-  return static_cast<double>(std::mktime(&tm));
-}
-
 WallSeconds localWallAt(double instant) {
   const std::time_t t = static_cast<std::time_t>(std::floor(instant));
   std::tm tm{};
@@ -133,14 +120,8 @@ int64_t foldDays(int64_t day) {
   return 0;  // the 28 years hold every kind of year
 }
 
-double zoneInstantOf(WallSeconds wall, Zone zone) {
-  const WallSeconds shift = foldDays(floorDiv(wall, kSecondsPerDay)) * kSecondsPerDay;
-  const icaltimetype time = icalTimeOf(wall - shift, false);
-  return static_cast<double>(icaltime_as_timet_with_zone(time, zone)) + static_cast<double>(shift);
-}
-
 void expandOnce(Zone zone) {
-  if (zone) zoneInstantOf((kFoldFromDay - 1) * kSecondsPerDay, zone);
+  if (zone) wallAt(static_cast<double>((kFoldFromDay - 1) * kSecondsPerDay), zone);
 }
 
 /// A zone of the system's time zone database, looked up once per name for the whole process.
@@ -200,8 +181,16 @@ Zone windowsZone(const std::string& name) {
 
 double instantOf(WallSeconds wall, Zone zone) {
   if (zone == utcZone()) return static_cast<double>(wall);
-  if (!zone) return localInstantOf(wall);
-  return zoneInstantOf(wall, zone);
+  // A wall time in a fold is the first of its two instants, and one in a gap is read with the
+  // offset before the gap (RFC 5545, 3.3.5). The offsets a day before and after it are the only
+  // ones it can have, as zones change their offset at most once a day.
+  const auto offsetAt = [zone](double instant) { return static_cast<double>(wallAt(instant, zone)) - instant; };
+  const auto wallSeconds = static_cast<double>(wall);
+  const double before = wallSeconds - offsetAt(wallSeconds - kSecondsPerDay);
+  if (wallAt(before, zone) == wall) return before;
+  const double after = wallSeconds - offsetAt(wallSeconds + kSecondsPerDay);
+  if (wallAt(after, zone) == wall) return after;
+  return before;
 }
 
 WallSeconds wallAt(double instant, Zone zone) {
@@ -224,7 +213,14 @@ Zone zoneForTzid(const char* tzid, icalcomponent* calendar) {
   if (name == "UTC" || name == "Etc/UTC" || name == "GMT") return utcZone();
   if (Zone zone = databaseZone(name)) return zone;
   if (calendar && icalcomponent_isa(calendar) == ICAL_VCALENDAR_COMPONENT) {
-    if (Zone zone = icalcomponent_get_timezone(calendar, tzid)) {
+    // libical drops the white space at the start of a VTIMEZONE's TZID but keeps it in a TZID
+    // parameter: Exchange's "TZID: 1" is the zone of "TZID= 1".
+    const std::size_t first = name.find_first_not_of(" \t");
+    Zone zone = icalcomponent_get_timezone(calendar, tzid);
+    if (!zone && first != 0 && first != std::string::npos) {
+      zone = icalcomponent_get_timezone(calendar, name.c_str() + first);
+    }
+    if (zone) {
       expandOnce(zone);
       return zone;
     }
@@ -239,10 +235,12 @@ ZoneScope zoneScopeOf(icalcomponent* calendar) {
   for (icalproperty* x = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); x;
        x = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
     const char* name = icalproperty_get_x_name(x);
-    if (name && std::string_view(name) == "X-WR-TIMEZONE") {
-      scope.floating = zoneForTzid(icalproperty_get_x(x), calendar);
-      break;
-    }
+    if (!name || std::string_view(name) != "X-WR-TIMEZONE") continue;
+    // With a VALUE parameter (Apple iCal writes VALUE=TEXT) libical holds a value of that type.
+    const icalvalue* value = icalproperty_get_value(x);
+    const bool text = value && icalvalue_isa(value) == ICAL_TEXT_VALUE;
+    scope.floating = zoneForTzid(text ? icalvalue_get_text(value) : icalproperty_get_x(x), calendar);
+    break;
   }
   return scope;
 }
@@ -258,6 +256,8 @@ ZonedTime zonedTimeOf(const icaltimetype& value, icalproperty* property, const Z
   }
   if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
     time.zone = zoneForTzid(icalparameter_get_tzid(tzid), scope.calendar);
+  } else {
+    time.floating = true;
   }
   if (!time.zone) time.zone = scope.floating;
   return time;

@@ -37,7 +37,9 @@ using Zone = const icaltimezone*;
 /// with the rules of an earlier year of the same kind (see instantOf).
 constexpr int64_t kLastExpandedYear = 2100;
 
-/// The instant (seconds since the epoch) of a wall time in a zone.
+/// The instant (seconds since the epoch) of a wall time in a zone. A time that a change of clocks
+/// repeats is the first of its two instants; one that it skips is read with the offset before
+/// the change (RFC 5545, 3.3.5).
 double instantOf(WallSeconds wall, Zone zone);
 /// The wall time in a zone of an instant.
 WallSeconds wallAt(double instant, Zone zone);
@@ -64,6 +66,7 @@ struct ZonedTime {
   WallSeconds wall = 0;
   bool isDate = false;
   Zone zone = nullptr;
+  bool floating = false;  // a DATE-TIME without UTC designator or TZID
 };
 
 /// A value of a property that may carry a TZID parameter (DTSTART, DTEND, RECURRENCE-ID,
