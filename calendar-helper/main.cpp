@@ -1,3 +1,4 @@
+#include <csignal>
 #include <exception>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ void runCreate(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // a host that closed its end is a failed write, not a signal
   setProcessValues(makeCalendarStore(), makeApplication());
   const std::vector<std::string> args = commandLineWords(argc, argv);
   const std::string command = args.empty() ? "status" : args[0];

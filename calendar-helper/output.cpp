@@ -5,17 +5,20 @@
 
 void failWithLine(const std::string& line) {
   std::fflush(stdout);
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  writeAndFlush(stderr, line);
   std::exit(2);
 }
 
 void printJSON(const Payload& payload) {
   const auto line = encodeJSONLine(payload);
   if (!line) failWithLine("{\"ok\":false,\"error\":\"json-encode\"}\n");
-  std::fwrite(line->data(), 1, line->size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  const std::string text = *line + "\n";
+  // A payload the host never got is a failure, whatever it reports: it goes to standard error,
+  // where it may still be seen.
+  if (!writeAndFlush(stdout, text)) {
+    writeAndFlush(stderr, text);
+    std::exit(1);
+  }
 }
 
 void printFailure(const Payload& payload) {

@@ -5,7 +5,9 @@
 #include "common/json_line.h"
 
 /// Writes the payload as one line on standard output. A payload that cannot be written ends the
-/// process with the json-encode line on standard error and status 2.
+/// process with the json-encode line on standard error and status 2; one that standard output
+/// does not take (a full disk, a closed pipe) ends it with the line on standard error and
+/// status 1.
 void printJSON(const Payload& payload);
 
 /// Prints a failure payload and ends the process with status 1.

@@ -27,3 +27,9 @@ std::optional<std::string> encodeJSONLine(const Payload& value) {
     return std::nullopt;
   }
 }
+
+bool writeAndFlush(std::FILE* stream, std::string_view bytes) {
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+  // fflush first: a lost byte may only show once the buffer goes out.
+  return std::fflush(stream) == 0 && written && std::ferror(stream) == 0;
+}

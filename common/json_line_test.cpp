@@ -30,6 +30,24 @@ TEST(EncodeJSONLine, RefusesWhatCannotBeWritten) {
   }
 }
 
+TEST(WriteAndFlush, TellsWhetherEveryByteWentOut) {
+  struct Case {
+    const char* path;
+    const char* mode;
+    bool taken;
+  };
+  // /dev/full takes the buffer and fails once it goes out; a stream open for reading takes nothing.
+  const Case cases[] = {{"/dev/null", "w", true}, {"/dev/full", "w", false}, {"/dev/null", "r", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.mode);
+    std::FILE* stream = std::fopen(c.path, c.mode);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(writeAndFlush(stream, "{\"ok\":true}\n"), c.taken);
+    EXPECT_EQ(writeAndFlush(stream, ""), c.taken);  // a loss stays a loss
+    std::fclose(stream);
+  }
+}
+
 TEST(DecodeUTF8Lossy, ReplacesEveryInvalidSequence) {
   EXPECT_EQ(decodeUTF8Lossy("plain"), "plain");
   EXPECT_EQ(decodeUTF8Lossy("\xc3\xa9"), "\xc3\xa9");

@@ -19,10 +19,11 @@ std::unique_ptr<Locator> locator;
 
 int main(int argc, char** argv) {
   silencePlatformDiagnostics();
-  std::signal(SIGPIPE, SIG_IGN);  // a host that closed its end must not change the exit status
+  std::signal(SIGPIPE, SIG_IGN);  // a host that closed its end is a failed write, not a signal
   const std::vector<std::string> args = commandLineWords(argc, argv);
   command = args.empty() ? "current" : args[0];
   locator = std::make_unique<Locator>(makeLocationManager(), makeGeocoder);
-  emit(commandPayload(command, *locator));
-  return 0;
+  // Every answer exits 0, whatever it reports; only a payload that never reached the host is a
+  // failure of the program itself.
+  return emit(commandPayload(command, *locator)) ? 0 : 1;
 }

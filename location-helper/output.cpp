@@ -7,9 +7,9 @@ std::string payloadLine(const Payload& payload) {
   return line ? *line + "\n" : kEncodeErrorLine;
 }
 
-void emit(const Payload& payload) {
+bool emit(const Payload& payload) {
   const std::string line = payloadLine(payload);
-  // A host that stopped reading gets nothing more; the exit status stays 0 either way.
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+  if (writeAndFlush(stdout, line)) return true;
+  writeAndFlush(stderr, line);
+  return false;
 }

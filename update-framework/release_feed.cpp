@@ -1,5 +1,8 @@
 // Reads update feeds with expat. Entity declarations stop the parse, so neither internal
 // expansion (billion laughs) nor external entities can happen; expat never fetches anything.
+// Attribute-list declarations stop it too: a default value declared once is handed over again
+// on every element that leaves the attribute out, so a feed within the size cap could have the
+// reader copy gigabytes.
 #include "update-framework/release_feed.h"
 
 #include <expat.h>
@@ -16,10 +19,10 @@ std::string_view localName(const char* qualified) {
   return colon != nullptr ? colon + 1 : qualified;
 }
 
-std::string trimmed(const std::string& text) {
+std::string trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
 }
 
 // The few element names the reader cares about, else "": expat hands names out for one call only.
@@ -97,6 +100,11 @@ void XMLCALL entityDeclaration(void* data, const XML_Char*, int, const XML_Char*
   static_cast<FeedReader*>(data)->stop("it declares entities");
 }
 
+void XMLCALL attributeListDeclaration(void* data, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*,
+                                      int) {
+  static_cast<FeedReader*>(data)->stop("it declares attribute lists");
+}
+
 // A reference to an entity that was never read (declared in a DTD outside the document).
 void XMLCALL skippedEntity(void* data, const XML_Char*, int) {
   static_cast<FeedReader*>(data)->stop("it refers to an undeclared entity");
@@ -119,6 +127,7 @@ std::variant<std::vector<Release>, FeedError> parseReleaseFeed(std::string_view 
   XML_SetElementHandler(parser.get(), startElement, endElement);
   XML_SetCharacterDataHandler(parser.get(), textContent);
   XML_SetEntityDeclHandler(parser.get(), entityDeclaration);
+  XML_SetAttlistDeclHandler(parser.get(), attributeListDeclaration);
   XML_SetSkippedEntityHandler(parser.get(), skippedEntity);
   XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
   const bool parsed = XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;

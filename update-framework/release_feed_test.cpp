@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "update-framework/release_feed.h"
 
 namespace {
@@ -63,6 +65,11 @@ TEST(ParseReleaseFeed, RefusesWhatIsNotAnRssFeed) {
       {"<!DOCTYPE rss [<!ENTITY % p SYSTEM \"http://127.0.0.1/e.dtd\"> %p;]><rss><channel/></rss>",
        "declares entities"},
       {"<!DOCTYPE rss SYSTEM \"http://127.0.0.1/rss.dtd\"><rss><channel>&x;</channel></rss>", "undeclared entity"},
+      // Nor are attribute defaults, which would hand one declared value to every element.
+      {"<!DOCTYPE rss [<!ATTLIST enclosure version CDATA \"9.9\">]><rss><channel><item><enclosure/></item>"
+       "</channel></rss>",
+       "declares attribute lists"},
+      {"<!DOCTYPE rss [<!ATTLIST item id ID #IMPLIED>]><rss><channel/></rss>", "declares attribute lists"},
       {"<rss><channel>&x;</channel></rss>", "not valid XML"},
   };
   for (const auto& [feed, reason] : cases) {
@@ -82,6 +89,43 @@ TEST(ParseReleaseFeed, ReadsUpToOneMebibyte) {
   const auto parsed = parseReleaseFeed(feed);
   ASSERT_TRUE(std::holds_alternative<FeedError>(parsed));
   EXPECT_NE(std::get<FeedError>(parsed).reason.find("larger than"), std::string::npos);
+}
+
+// This thread's processor time: what the parse costs, however busy the machine.
+double cpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Every shape of feed within the cap is read in linear time: what the reader does per element
+// and per attribute stays proportional to what the document itself holds.
+TEST(ParseReleaseFeed, ReadsAnyFeedWithinTheCapQuickly) {
+  const auto repeated = [](std::string_view part, std::size_t budget) {
+    std::string all;
+    while (all.size() + part.size() <= budget) all += part;
+    return all;
+  };
+  const std::size_t room = kMaxFeedBytes - 200;
+  const std::string head = "<rss><channel><item>", tail = "</item></channel></rss>";
+  const std::string big(room / 2, '9');
+  const std::string feeds[] = {
+      // One declared default for 40,000 enclosures: once 72 s of copying, now refused at once.
+      "<!DOCTYPE rss [<!ATTLIST enclosure version CDATA \"" + std::string(400'000, '9') + "\">]>" + head +
+          repeated("<enclosure/>", 40'000 * 12) + tail,
+      head + repeated("<enclosure version=\" 1 \"/>", room) + tail,
+      head + "<enclosure version=\"" + big + "\"/><version>" + big + "</version>" + tail,
+      head + repeated("<a>", room / 2) + tail,
+      "<rss><channel>" + repeated("<item><version>1</version><link>x</link></item>", room) + "</channel></rss>",
+      head + repeated("<version>1</version>", room) + tail,
+  };
+  for (const std::string& feed : feeds) {
+    SCOPED_TRACE(feed.substr(0, 60));
+    ASSERT_LE(feed.size(), kMaxFeedBytes);
+    const double started = cpuSeconds();
+    parseReleaseFeed(feed);
+    EXPECT_LT(cpuSeconds() - started, 1.0);
+  }
 }
 
 TEST(NewestRelease, PicksTheHighestUsableVersion) {

@@ -5,8 +5,8 @@ import subprocess
 import pytest
 
 from conftest import BUILD
-from test_updater import SAMPLE_PAGE, feed
-from updater_harness import FeedServer, NotificationService, SessionBus, Updater, wait_until
+from test_updater import check_beside_a_decoy
+from updater_harness import FeedServer, NotificationService, SessionBus, Updater
 
 
 @pytest.fixture
@@ -23,25 +23,19 @@ def test_the_installed_tree_holds_the_programs_and_the_libraries_side_by_side(pr
                      "lib/libOrvaneUpdateFramework.so", "lib/libOrvaneUpdater.so"]
     dynamic = subprocess.run(["readelf", "-d", str(prefix / "lib/libOrvaneUpdater.so")], capture_output=True,
                              text=True, check=True).stdout
-    assert "Library runpath: [$ORIGIN]" in dynamic
+    assert "Library rpath: [$ORIGIN]" in dynamic and "runpath" not in dynamic
     status = subprocess.run([str(prefix / "bin/calendar-helper"), "status"], capture_output=True, text=True)
     assert status.stdout.startswith('{"ok":true'), status
 
 
 def test_the_installed_bridge_loads_the_framework_beside_it_and_checks(prefix, env, tmp_path):
+    """Beside it, whatever copy of the framework LD_LIBRARY_PATH names."""
     bus = SessionBus(tmp_path)
     notifications = NotificationService(bus)
     server = FeedServer()
     try:
-        server.route("/feed.xml", feed(("2.0", SAMPLE_PAGE)))
         updater = Updater(env, tmp_path, bus.address, installed=prefix / "lib")
-        updater.feed_settings(server.url("/feed.xml"))
-        host = updater.host()
-        host.send("check")
-        wait_until(lambda: notifications.notifications(), what="a notice")
-        run = host.finish()
-        assert run.returncode == 0, run.output
-        assert [n["summary"] for n in notifications.notifications()] == ["Orvane 2.0 is available"]
+        check_beside_a_decoy(updater, server, notifications, tmp_path)
     finally:
         server.stop()
         notifications.stop()

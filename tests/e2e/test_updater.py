@@ -2,12 +2,13 @@
 notification service on a private session bus."""
 import os
 import subprocess
+import time
 
 import pytest
 
 from conftest import LIB
-from updater_harness import (FeedServer, NotificationService, SessionBus, Updater, self_signed_certificate,
-                             wait_until)
+from updater_harness import (FeedServer, NotificationService, SessionBus, Updater, decoy_framework,
+                             self_signed_certificate, wait_until)
 
 SAMPLE_PAGE = "https://orvane.app/download/2.0"
 
@@ -65,8 +66,28 @@ def test_library_exports_two_functions_and_finds_the_framework_beside_itself():
     assert all(line.split()[1] == "T" for line in symbols if line)
     dynamic = subprocess.run(["readelf", "-d", library], capture_output=True, text=True, check=True).stdout
     assert "Library soname: [libOrvaneUpdater.so]" in dynamic
-    assert "Library runpath: [$ORIGIN]" in dynamic
+    assert "Library rpath: [$ORIGIN]" in dynamic and "runpath" not in dynamic
     assert "Shared library: [libOrvaneUpdateFramework.so]" in dynamic
+
+
+def check_beside_a_decoy(updater, server, notifications, folder):
+    """One requested check with another copy of the framework, set to a feed of its own, on
+    LD_LIBRARY_PATH: the bridge uses the one beside it."""
+    server.route("/feed.xml", feed(("2.0", SAMPLE_PAGE)))
+    server.route("/decoy.xml", feed(("9.0", SAMPLE_PAGE)))
+    updater.feed_settings(server.url("/feed.xml"))
+    host = updater.host(LD_LIBRARY_PATH=str(decoy_framework(folder, server.url("/decoy.xml"))))
+    host.send("check")
+    wait_until(lambda: notifications.notifications(), what="a notice")
+    run = host.finish()
+    assert run.returncode == 0, run.output
+    assert (server.count("/feed.xml"), server.count("/decoy.xml")) == (1, 0)
+    assert [n["summary"] for n in notifications.notifications()] == ["Orvane 2.0 is available"]
+
+
+def test_the_bridge_loads_its_own_framework_whatever_the_library_path_names(updater, server, notifications,
+                                                                            tmp_path):
+    check_beside_a_decoy(updater, server, notifications, tmp_path)
 
 
 @pytest.mark.parametrize("commands, checks", [
@@ -89,6 +110,9 @@ def test_one_controller_per_process_and_one_check_per_request(updater, server, n
 
 
 HUGE = b"<rss><channel>" + b"<item><version>1</version></item>" * 40000 + b"</channel></rss>"
+# 859 KiB: one declared default of 400 KB for the version of 40,000 enclosures.
+ATTLIST = (b'<?xml version="1.0"?><!DOCTYPE rss [<!ATTLIST enclosure version CDATA "' + b"9" * 400000 +
+           b'">]><rss version="2.0"><channel><item>' + b"<enclosure/>" * 40000 + b"</item></channel></rss>")
 
 
 @pytest.mark.parametrize("route, summary, body", [
@@ -108,6 +132,7 @@ HUGE = b"<rss><channel>" + b"<item><version>1</version></item>" * 40000 + b"</ch
     ({"body": HUGE, "length": False}, "Orvane could not check for updates", "larger than"),
     ({"body": b"<rss>", "headers": {"Content-Length": "50000000"}}, "Orvane could not check for updates",
      "larger than"),
+    ({"body": ATTLIST}, "Orvane could not check for updates", "declares attribute lists"),
     ({"status": 302, "headers": {"Location": "http://orvane.app/feed.xml"}},
      "Orvane could not check for updates", "redirected to an address"),
     ({"status": 301, "headers": {"Location": "/moved.xml"}}, "Orvane 2.0 is available", "Choose Download"),
@@ -117,7 +142,7 @@ HUGE = b"<rss><channel>" + b"<item><version>1</version></item>" * 40000 + b"</ch
      "You have version 1.0."),
     ({"body": feed(("2.0", "https://orvane.app/2.0\u2028x"))}, "Orvane 2.0 is available", "You have version 1.0."),
 ], ids=["newer", "newer-plain-link", "odd-versions", "up-to-date", "server-error", "not-xml", "empty",
-        "html", "no-usable-version", "huge-stream", "huge-declared", "redirect-off-machine",
+        "html", "no-usable-version", "huge-stream", "huge-declared", "attribute-defaults", "redirect-off-machine",
         "redirect-on-machine", "redirect-loop", "format-controls-and-userinfo", "line-separator-in-link"])
 def test_a_requested_check_tells_the_user_what_it_found(updater, server, notifications, route, summary, body):
     server.route("/feed.xml", **route)
@@ -242,6 +267,26 @@ def test_the_host_loop_keeps_running_while_the_feed_server_is_slow(updater, serv
     print(f"longest stall of the host's main loop during a 3 s answer: {run.stall_ms} ms")
     assert run.returncode == 0, run.output
     assert run.stall_ms < 1000, run.output
+
+
+def test_a_requested_check_does_not_wait_behind_a_hostile_feed(updater, server, notifications):
+    server.route("/feed.xml", ATTLIST, then=feed(("2.0", SAMPLE_PAGE)))
+    updater.feed_settings(server.url("/feed.xml"), interval=3600)
+    host = updater.host()
+    host.send("start")
+    # The automatic check has the whole feed: its parse is under way, or done.
+    wait_until(lambda: server.count_answered("/feed.xml") == 1, what="the automatic check")
+    started = time.monotonic()
+    host.send("check")
+    wait_until(lambda: notifications.notifications() and "declares attribute lists" in host.output,
+               what="both checks' outcomes")
+    elapsed = time.monotonic() - started
+    run = host.finish()
+    print(f"both checks' outcomes {elapsed:.2f} s after the attribute-list feed was sent")
+    assert run.returncode == 0, run.output
+    assert run.count("declares attribute lists") == 1, run.output
+    assert [n["summary"] for n in notifications.notifications()] == ["Orvane 2.0 is available"]
+    assert elapsed < 5
 
 
 @pytest.mark.parametrize("bus_address", ["", "unix:path=/nonexistent/bus"], ids=["no-service", "no-bus"])

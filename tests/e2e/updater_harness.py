@@ -91,6 +91,7 @@ class FeedServer:
     def __init__(self, certificate=None):
         self.routes = {}
         self.hits = {}
+        self.answered = {}  # the answers sent in full
         self.lock = threading.Lock()
         server = self
 
@@ -99,6 +100,8 @@ class FeedServer:
                 with server.lock:
                     server.hits[self.path] = server.hits.get(self.path, 0) + 1
                     route = server.routes.get(self.path, {"status": 404, "body": b"not here"})
+                    if "then" in route:
+                        server.routes[self.path] = {"body": route["then"]}
                 time.sleep(route.get("delay", 0))
                 self.send_response(route.get("status", 200))
                 headers = route.get("headers", {})
@@ -109,6 +112,9 @@ class FeedServer:
                 self.end_headers()
                 try:
                     self.wfile.write(route.get("body", b""))
+                    self.wfile.flush()
+                    with server.lock:
+                        server.answered[self.path] = server.answered.get(self.path, 0) + 1
                 except (BrokenPipeError, ConnectionResetError):
                     pass  # the client stopped reading, as it should with a huge feed
 
@@ -129,17 +135,36 @@ class FeedServer:
     def url(self, path):
         return f"{self.scheme}://127.0.0.1:{self.server.server_address[1]}{path}"
 
-    def route(self, path, body=b"", **options):
+    def route(self, path, body=b"", then=None, **options):
+        """`then`: the body of every later answer, after this first one."""
+        encoded = lambda text: text.encode() if isinstance(text, str) else text  # noqa: E731
         with self.lock:
-            self.routes[path] = {"body": body.encode() if isinstance(body, str) else body, **options}
+            self.routes[path] = {"body": encoded(body), **options}
+            if then is not None:
+                self.routes[path]["then"] = encoded(then)
 
     def count(self, path):
         with self.lock:
             return self.hits.get(path, 0)
 
+    def count_answered(self, path):
+        with self.lock:
+            return self.answered.get(path, 0)
+
     def stop(self):
         self.server.shutdown()
         self.server.server_close()
+
+
+def decoy_framework(folder: pathlib.Path, feed_url: str) -> pathlib.Path:
+    """Another application's copy of the update framework, with settings of its own, in a folder
+    that LD_LIBRARY_PATH may name: the folder."""
+    decoy = folder / "decoy"
+    decoy.mkdir()
+    shutil.copy2(LIB / "libOrvaneUpdateFramework.so", decoy)
+    (decoy / "software-update.ini").write_text(
+        f"[update]\nfeed-url = {feed_url}\ncurrent-version = 1.0\ncheck-interval = 0\n")
+    return decoy
 
 
 def self_signed_certificate(folder: pathlib.Path):
