@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "platform/linux/calendar/calendar_index_listing.h"
 #include "platform/linux/calendar/calendar_reader_ical.h"
 
@@ -367,6 +368,43 @@ TEST_F(IndexedListingTest, ASeriesThatRunsOutOfItsBudgetOverTheCoverIsReadForEac
   for (int run = 0; run < 2; ++run) {
     const IndexedListingReport report = expectSameListing(kNow - 12 * 3600, kNow + 21 * kDay);
     EXPECT_EQ(report.filesReadForWindow, 1);
+  }
+}
+
+TEST_F(IndexedListingTest, NotesAreGivenAsFarAsAListingShowsThem) {
+  const auto repeated = [](const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  const std::string accent = "\xcc\x81";  // U+0301, which joins the letter before it
+  struct Case {
+    const char* what;
+    std::string notes;
+    std::size_t mostBytes;
+  };
+  const Case cases[] = {
+      {"short", "Bring the slides\nand coffee \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", 100},
+      {"7 MB of ASCII", repeated("Long notes ", 700'000), 401},
+      {"letters of two code points", repeated("e" + accent, 100'000), 401 * 3},
+      {"a head that ends inside a character", repeated("a", 65'535) + repeated(accent, 3) + "tail", 401},
+      {"characters larger than the head", repeated("a" + repeated(accent, 200), 500), 401 * 401},
+  };
+  Root generated(17);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string escaped;
+    for (const char ch : c.notes) escaped += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    generated.write(
+        home_ / "root/a/notes.ics",
+        generated.calendar("BEGIN:VEVENT\r\nUID:n\r\nDTSTART:" + utc(kNow) +
+                           "\r\nDURATION:PT1H\r\nSUMMARY:Notes\r\nDESCRIPTION:" + escaped + "\r\nEND:VEVENT\r\n"));
+    const auto events = readCalendarEvents(root(), kNow - kDay, kNow + kDay);
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_TRUE(events[0].notes);
+    EXPECT_EQ(prefixCharacters(*events[0].notes, 400), prefixCharacters(c.notes, 400));
+    EXPECT_LE(events[0].notes->size(), c.mostBytes);
+    expectSameListing(kNow - kDay, kNow + kDay);
   }
 }
 
