@@ -414,7 +414,7 @@ std::vector<CalendarEvent> readCalendarEventsIndexed(const std::string& indexPat
   if (end >= start && end - start <= kLongestIndexedWindow) {
     const GCharPtr folder(g_path_get_dirname(indexPath.c_str()));
     g_mkdir_with_parents(folder.get(), 0700);
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 2 && claimIndexFiles(indexPath); ++attempt) {
       try {
         Listing listing(indexPath, root, Window{start, end}, done, settleTime);
         std::vector<CalendarEvent> events = listing.run();

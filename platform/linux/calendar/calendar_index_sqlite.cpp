@@ -54,40 +54,12 @@ void check(int code) {
   if (code != SQLITE_OK) fail(code);
 }
 
-/// Whether the index's folder is the user's own and no one else may change what it holds. A
-/// folder that others may read is closed to them.
-bool isPrivateFolder(const std::string& folder) {
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-      (info.st_mode & (S_IWGRP | S_IWOTH))) {
-    return false;
-  }
-  return (info.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
-}
-
-/// Opens (with `create`, makes) one of the index's files as a regular file of the user's own that
-/// no one else may read, never through a link. True too when it is missing and not to be made.
-bool isPrivateFile(const std::string& path, bool create) {
-  const UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0600));
-  if (!fd.valid()) return !create && errno == ENOENT;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return false;
-  return (info.st_mode & 077) == 0 || ::fchmod(fd.get(), 0600) == 0;
-}
-
 int pastDeadline(void* deadline) {
   return std::chrono::steady_clock::now() > *static_cast<const std::chrono::steady_clock::time_point*>(deadline);
 }
 
-/// The database at `path`, where only the user can read or change it; any query stops once
-/// `deadline` has passed. The log and shared-memory files that SQLite makes take the mode of the
-/// database file.
+/// The database at `path`, not through a link; any query stops once `deadline` has passed.
 SqlitePtr openDatabase(const std::string& path, const std::chrono::steady_clock::time_point& deadline) {
-  const GCharPtr folder(g_path_get_dirname(path.c_str()));
-  if (!isPrivateFolder(folder.get()) || !isPrivateFile(path, true) || !isPrivateFile(path + "-wal", false) ||
-      !isPrivateFile(path + "-shm", false)) {
-    throw IndexFault{false};
-  }
   sqlite3* raw = nullptr;
   const int code =
       sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -239,7 +211,35 @@ void keepEvents(std::string_view sealed, const std::unordered_set<int64_t>& remo
   }
 }
 
+/// Whether the index's folder is the user's own and no one else may change what it holds. A
+/// folder that others may read is closed to them, and the user's own rights stay as they are.
+bool isPrivateFolder(const std::string& folder) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & (S_IWGRP | S_IWOTH))) {
+    return false;
+  }
+  return (info.st_mode & 077) == 0 || ::chmod(folder.c_str(), info.st_mode & 0700) == 0;
+}
+
+/// Opens (with `create`, makes) one of the index's files as a regular file of the user's own that
+/// no one else may read, never through a link. True too when it is missing and not to be made.
+bool isPrivateFile(const std::string& path, bool create) {
+  const UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0600));
+  if (!fd.valid()) return !create && errno == ENOENT;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return false;
+  return (info.st_mode & 077) == 0 || ::fchmod(fd.get(), info.st_mode & 0700) == 0;
+}
+
 }  // namespace
+
+bool claimIndexFiles(const std::string& path) {
+  const GCharPtr folder(g_path_get_dirname(path.c_str()));
+  // The log and shared-memory files that SQLite makes take the mode of the database file.
+  return isPrivateFolder(folder.get()) && isPrivateFile(path, true) && isPrivateFile(path + "-wal", false) &&
+         isPrivateFile(path + "-shm", false);
+}
 
 std::size_t filePartOf(std::string_view name) {
   uint32_t hash = 2166136261u;  // FNV-1a

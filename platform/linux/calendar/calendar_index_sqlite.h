@@ -26,6 +26,12 @@ struct IndexFault {
   bool damaged = false;
 };
 
+/// Makes the index at `path` (created when missing) and its folder private to the user where they
+/// are the user's own; false when another user could read or change them, or they are links, and
+/// the index is not to be used. Only while no connection to the index is open: closing a file
+/// drops every lock that the process holds on it.
+bool claimIndexFiles(const std::string& path);
+
 /// A folder's files are kept in parts by a hash of their names, so that a change to a few files
 /// rewrites a few parts.
 inline constexpr std::size_t kFileParts = 16;
