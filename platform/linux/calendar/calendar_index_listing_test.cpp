@@ -353,8 +353,9 @@ TEST_F(IndexedListingTest, LongWindowsAndWindowsThatEndBeforeTheyStartAreReadDir
 }
 
 TEST_F(IndexedListingTest, ASeriesThatRunsOutOfItsBudgetOverTheCoverIsReadForEachWindow) {
-  // The first second of each day, found among all 86,400 of them: the steps for a file run out
-  // some three weeks in, sooner over the wider time that the index would keep.
+  // The first second of each day, found among all 86,400 of them, from long before the window:
+  // the steps for a file run out some three weeks after the window's start, sooner over the
+  // wider time that the index would keep.
   std::string hours, minutes;
   for (int i = 0; i < 60; ++i) {
     if (i < 24) hours += (i ? "," : "") + std::to_string(i);
@@ -362,9 +363,10 @@ TEST_F(IndexedListingTest, ASeriesThatRunsOutOfItsBudgetOverTheCoverIsReadForEac
   }
   Root generated(13);
   generated.write(home_ / "root/a/heavy.ics",
-                  generated.calendar("BEGIN:VEVENT\r\nUID:h\r\nDTSTART:" + utc(kNow - 2 * kDay) +
-                                     "\r\nDURATION:PT1M\r\nRRULE:FREQ=DAILY;BYHOUR=" + hours + ";BYMINUTE=" + minutes +
-                                     ";BYSECOND=" + minutes + ";BYSETPOS=1\r\nSUMMARY:Heavy\r\nEND:VEVENT\r\n"));
+                  generated.calendar("BEGIN:VEVENT\r\nUID:h\r\nDTSTART:20250101T000000Z"
+                                     "\r\nDURATION:PT1M\r\nRRULE:FREQ=DAILY;BYHOUR=" +
+                                     hours + ";BYMINUTE=" + minutes + ";BYSECOND=" + minutes +
+                                     ";BYSETPOS=1\r\nSUMMARY:Heavy\r\nEND:VEVENT\r\n"));
   for (int run = 0; run < 2; ++run) {
     const IndexedListingReport report = expectSameListing(kNow - 12 * 3600, kNow + 21 * kDay);
     EXPECT_EQ(report.filesReadForWindow, 1);
