@@ -37,9 +37,10 @@ def index_path(env):
     return env.cache / "orvane" / "calendar-index.sqlite"
 
 
-def run_events(env, *args, zone="Europe/Berlin", direct=False, prefix=(), cache=None):
-    """(listing without its clock reading, standard error, exit status) of one run."""
-    extra = dict(clock_at(NOW, env), TZ=zone)
+def run_events(env, *args, zone="Europe/Berlin", direct=False, prefix=(), cache=None, real_clock=False):
+    """(listing without its clock reading, standard error, exit status) of one run, at NOW or, with
+    `real_clock`, now: only files changed 2 s before the clock's now are kept in the index."""
+    extra = dict({} if real_clock else clock_at(NOW, env), TZ=zone)
     if direct:
         # A cache folder that cannot be made: the listing reads every file itself.
         blocker = env.root / "not-a-folder"
@@ -55,9 +56,9 @@ def run_events(env, *args, zone="Europe/Berlin", direct=False, prefix=(), cache=
     return payload, result.stderr, result.returncode
 
 
-def assert_same_as_direct(env, *args, zone="Europe/Berlin", **how):
-    listed, stderr, status = run_events(env, *args, zone=zone, **how)
-    direct, _, _ = run_events(env, *args, zone=zone, direct=True)
+def assert_same_as_direct(env, *args, zone="Europe/Berlin", real_clock=False, **how):
+    listed, stderr, status = run_events(env, *args, zone=zone, real_clock=real_clock, **how)
+    direct, _, _ = run_events(env, *args, zone=zone, direct=True, real_clock=real_clock)
     assert (stderr, status) == (b"", 0)
     assert listed == direct
     return listed
@@ -223,8 +224,8 @@ def test_listings_beside_new_events_never_see_half_an_index(corpus):
 
 
 def many_events(env, files, per_file, notes=""):
-    """`files` files of `per_file` single events each, spread over the ten months around NOW."""
-    now = time.mktime(time.strptime(NOW, "%Y-%m-%d %H:%M:%S"))
+    """`files` files of `per_file` single events each, spread over the ten months around now."""
+    now = time.time()
     folder = env.calendars / "big"
     folder.mkdir(parents=True)
     for f in range(files):
@@ -245,20 +246,20 @@ def test_a_listing_paused_while_it_reads_hides_nothing_from_the_next(env):
     for pause_after in (0.25, 0.5, 1.0):
         shutil.rmtree(index_path(env).parent, ignore_errors=True)
         command = [str(BIN / "calendar-helper"), "events"]
-        paused = subprocess.Popen(command, env={**env.vars, **clock_at(NOW, env), "TZ": "Europe/Berlin"},
+        paused = subprocess.Popen(command, env={**env.vars, "TZ": "Europe/Berlin"},
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(pause_after)
         paused.send_signal(signal.SIGSTOP)
         time.sleep(3)
         paused.send_signal(signal.SIGCONT)
         assert paused.wait(timeout=60) == 0
-        listed = assert_same_as_direct(env)
+        listed = assert_same_as_direct(env, real_clock=True)
         assert listed["eventCount"] > 3000, pause_after
 
 
 def peak_kib(env, *args, direct=False):
     """(payload, peak resident memory in KiB) of one `events` run."""
-    extra = dict(clock_at(NOW, env), TZ="Europe/Berlin")
+    extra = {"TZ": "Europe/Berlin"}
     if direct:
         extra["XDG_CACHE_HOME"] = str(env.root / "no-cache")
         (env.root / "no-cache").write_text("")
@@ -302,28 +303,31 @@ def put_blob(env, table, row_id, blob):
         db.execute(f"UPDATE {table} SET {column} = ? WHERE {key} = ?", (blob, row_id))
 
 
-def test_a_damaged_index_gives_the_direct_listing_and_is_made_anew(corpus):
-    listed = assert_same_as_direct(corpus)
+def test_a_damaged_index_gives_the_direct_listing_and_is_made_anew(env):
+    env.grant("calendar", "full")
+    many_events(env, 6, 40)
+    listed = assert_same_as_direct(env, real_clock=True)
+    assert listed["eventCount"] > 10
     title = listed["events"][0]["title"].encode()
-    table, (row_id, blob) = next((t, r) for t, r in stored_blobs(corpus) if title in r[1])
-    put_blob(corpus, table, row_id, blob.replace(title, b"\xff" + title[1:], 1))
+    for table, (row_id, blob) in stored_blobs(env):
+        put_blob(env, table, row_id, blob.replace(title, b"\xff" + title[1:]))
     for _ in range(2):
-        assert assert_same_as_direct(corpus) == listed
-    assert all(b"\xff" + title[1:] not in r[1] for _, r in stored_blobs(corpus))
+        assert assert_same_as_direct(env, real_clock=True) == listed
+    assert all(b"\xff" + title[1:] not in r[1] for _, r in stored_blobs(env))
 
     rng = random.Random(5)
     for _ in range(60):
-        table, (row_id, blob) = rng.choice(stored_blobs(corpus))
+        table, (row_id, blob) = rng.choice(stored_blobs(env))
         damaged = bytearray(blob)
         damaged[rng.randrange(len(damaged))] ^= 1 << rng.randrange(8)
-        put_blob(corpus, table, row_id, bytes(damaged))
-        assert assert_same_as_direct(corpus) == listed
+        put_blob(env, table, row_id, bytes(damaged))
+        assert assert_same_as_direct(env, real_clock=True) == listed
 
 
 CRAFTED = {
     "weeks as an endless view": "DROP TABLE weeks; CREATE VIEW weeks(id, week, folder, events) AS "
                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
-                                "SELECT i, 0, 1, x'' FROM n;",
+                                "SELECT i, i % 7, 1, x'' FROM n;",
     "a trigger": "CREATE TRIGGER t AFTER UPDATE ON folders BEGIN DELETE FROM meta; END;",
     "a column of another type": "DROP TABLE fileparts; CREATE TABLE fileparts(folder INTEGER NOT NULL, "
                                 "part TEXT NOT NULL, files BLOB NOT NULL, PRIMARY KEY(folder, part));",
