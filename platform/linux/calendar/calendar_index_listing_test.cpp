@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/linux/calendar/calendar_index_codec.h"
 #include "platform/linux/calendar/calendar_index_listing.h"
 #include "platform/linux/calendar/calendar_reader_ical.h"
 
@@ -408,6 +409,57 @@ TEST_F(IndexedListingTest, NotesAreGivenAsFarAsAListingShowsThem) {
     EXPECT_LE(events[0].notes->size(), c.mostBytes);
     expectSameListing(kNow - kDay, kNow + kDay);
   }
+}
+
+TEST(IndexCodec, DamagedBytesDecodeToNothingOrToEventsThatCanBeListed) {
+  CalendarEvent event;
+  event.eventIdentifier = "uid-1";
+  event.calendarItemIdentifier = "uid-1";
+  event.title = "Caf\xc3\xa9 with the team";
+  event.startDate = kNow;
+  event.endDate = kNow + 3600;
+  event.calendarTitle = "Work";
+  event.location = "Room 4";
+  event.notes = "Bring the slides";
+  std::string events;
+  for (int i = 0; i < 3; ++i) encodeKeptEvent(7, i, event, "Work", events);
+  seal(events);
+  IndexedFile file;
+  file.name = "one.ics";
+  file.id = 7;
+  file.stamp = FileStamp{1, 2, 3, 4, 5};
+  file.keeping = FileKeeping::cover;
+  file.coverStart = kNow - kDay;
+  file.coverEnd = kNow + kDay;
+  file.weeks = {2930, 2931};
+  std::string files;
+  encodeFiles({file}, files);
+
+  ASSERT_TRUE(decodeFiles(files));
+  ASSERT_TRUE(unsealed(events));
+  std::mt19937 random(3);
+  int decoded = 0;
+  for (int round = 0; round < 20'000; ++round) {
+    std::string damaged = round % 2 ? events : files;
+    const int changes = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < changes; ++i) damaged[random() % damaged.size()] ^= static_cast<char>(1 << (random() % 8));
+    if (random() % 4 == 0) damaged.resize(random() % damaged.size());
+    if (damaged == (round % 2 ? events : files)) continue;  // two changes that undid each other
+    if (round % 2 == 0) {
+      EXPECT_FALSE(decodeFiles(damaged));
+      continue;
+    }
+    EXPECT_FALSE(unsealed(damaged));
+    // What a checksum cannot tell, as in an index that another program wrote: nothing decoded
+    // may be unfit to list.
+    damaged.resize(damaged.size() - std::min<std::size_t>(damaged.size(), 8));
+    std::string_view bytes = damaged;
+    while (const std::optional<DecodedEvent> kept = decodeKeptEvent(bytes)) {
+      EXPECT_TRUE(isKeepable(kept->event));
+      ++decoded;
+    }
+  }
+  EXPECT_GT(decoded, 0);
 }
 
 }  // namespace
