@@ -7,10 +7,11 @@
 #include "platform/darwin/foundation_conversions.h"
 
 std::optional<double> movedInUserCalendar(double instant, CalendarUnit unit, int64_t amount) {
-  NSDate* moved = [NSCalendar.currentCalendar dateByAddingUnit:unit == CalendarUnit::day ? NSCalendarUnitDay : NSCalendarUnitHour
-                                                         value:static_cast<NSInteger>(amount)
-                                                        toDate:toNSDate(instant)
-                                                       options:0];
+  NSDate* moved =
+      [NSCalendar.currentCalendar dateByAddingUnit:unit == CalendarUnit::day ? NSCalendarUnitDay : NSCalendarUnitHour
+                                             value:static_cast<NSInteger>(amount)
+                                            toDate:toNSDate(instant)
+                                           options:0];
   if (moved == nil || !std::isfinite(moved.timeIntervalSince1970)) return std::nullopt;
   return moved.timeIntervalSince1970;
 }

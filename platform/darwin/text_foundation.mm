@@ -6,7 +6,8 @@
 
 std::string unicodeTrimmed(std::string_view text) {
   // Categories Z*, U+0009 to U+000D and U+0085, as the character set is documented.
-  return toStdString([toNSString(text) stringByTrimmingCharactersInSet:NSCharacterSet.whitespaceAndNewlineCharacterSet]);
+  return toStdString(
+      [toNSString(text) stringByTrimmingCharactersInSet:NSCharacterSet.whitespaceAndNewlineCharacterSet]);
 }
 
 std::string unicodeLowercased(std::string_view text) {
@@ -17,8 +18,8 @@ std::string unicodeLowercased(std::string_view text) {
 std::string unicodeWhitespaceCollapsed(std::string_view text) {
   // NSRegularExpression is immutable and safe to share between threads.
   static NSRegularExpression* const whitespaceRuns = [NSRegularExpression regularExpressionWithPattern:@"\\s+"
-                                                                                                options:0
-                                                                                                  error:nil];
+                                                                                               options:0
+                                                                                                 error:nil];
   if (whitespaceRuns == nil) return std::string(text);
   NSString* string = toNSString(text);
   return toStdString([whitespaceRuns stringByReplacingMatchesInString:string
