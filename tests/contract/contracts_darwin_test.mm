@@ -26,7 +26,8 @@ class EventKitCalendarStoreTraits {
                                                   "ASavedEventReadsBackAsGivenAndIsListed",
                                                   "AnEventThatEndsBeforeItStartsIsRefusedAndNotSaved"};
     if (writing.contains(test)) {
-      if (state != CalendarAuthorization::fullAccess) return "needs full calendar access granted to the test program";
+      if (state != CalendarAuthorization::fullAccess)
+        return "needs full calendar access held by the terminal that runs the tests";
       const char* consent = std::getenv("ORVANE_CONTRACT_EVENTKIT_WRITES");
       if (consent == nullptr || std::string(consent) != "1") {
         return "saves events dated 2031 in the default calendar and leaves them there: set "
@@ -36,7 +37,8 @@ class EventKitCalendarStoreTraits {
     }
     // The person leaves the prompt unanswered while the test waits.
     if (test == "ADismissedPromptDecidesNothing") {
-      if (state != CalendarAuthorization::notDetermined) return "needs calendar access not yet decided";
+      if (state != CalendarAuthorization::notDetermined)
+        return "needs calendar access not yet decided (tccutil reset Calendar)";
       return std::nullopt;
     }
     return kNeedsAPerson;
