@@ -13,6 +13,10 @@ enum class CalendarUnit {
   day,   // a calendar day: the same local time of day, so 23 or 25 hours across a change of clocks
 };
 
+/// How far from 1970 the calendars reach, each way (about 5.8 million years, ICU's range): both
+/// back ends give no result beyond it, so that both answer alike.
+inline constexpr double kCalendarReachSeconds = 1.8e14;
+
 /// `instant` (seconds since the epoch) moved by `amount` units, or none when the calendar cannot
 /// reach the result (beyond its range).
 std::optional<double> movedInUserCalendar(double instant, CalendarUnit unit, int64_t amount);

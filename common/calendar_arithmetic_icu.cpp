@@ -10,9 +10,9 @@
 #include "common/calendar_arithmetic.h"
 
 std::optional<double> movedInUserCalendar(double instant, CalendarUnit unit, int64_t amount) {
-  // ICU takes 32-bit amounts, so larger ones go in steps; past the ends of its range (about
-  // 5.8 million years each way) ICU pins the result at the end, which counts as failure.
-  constexpr double kCalendarLimitMs = 1.8e17;
+  // ICU takes 32-bit amounts, so larger ones go in steps; past the ends of its range ICU pins the
+  // result at the end, which counts as failure.
+  constexpr double kCalendarLimitMs = kCalendarReachSeconds * 1000.0;
   UErrorCode status = U_ZERO_ERROR;
   const std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
   if (U_FAILURE(status)) return std::nullopt;
