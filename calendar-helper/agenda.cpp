@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <limits>
-#include <memory>
 #include <unordered_map>
-
-#include <unicode/calendar.h>
 
 #include "calendar-helper/access.h"
 #include "calendar-helper/process.h"
+#include "common/calendar_arithmetic.h"
 #include "common/epoch_ms.h"
 #include "common/text.h"
 
@@ -22,25 +19,9 @@ double secondsNow() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-/// `now` moved by `amount` of `field` in the user's calendar, or `now` when the calendar cannot
-/// get there. ICU takes 32-bit amounts, so larger ones go in steps; past the ends of its range
-/// (about 5.8 million years each way) ICU pins the result at the end, which counts as failure.
-double movedInCalendar(double now, UCalendarDateFields field, int64_t amount) {
-  constexpr double kCalendarLimitMs = 1.8e17;
-  UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
-  if (U_FAILURE(status)) return now;
-  calendar->setTime(now * 1000.0, status);
-  constexpr int64_t kStep = std::numeric_limits<int32_t>::max();
-  UDate moved = now * 1000.0;
-  while (amount != 0) {
-    const int64_t step = std::clamp(amount, -kStep, kStep);
-    calendar->add(field, static_cast<int32_t>(step), status);
-    moved = calendar->getTime(status);
-    if (U_FAILURE(status) || !std::isfinite(moved) || std::abs(moved) >= kCalendarLimitMs) return now;
-    amount -= step;
-  }
-  return moved / 1000.0;
+/// `now` moved in the user's calendar, or `now` when the calendar cannot get there.
+double movedInCalendar(double now, CalendarUnit unit, int64_t amount) {
+  return movedInUserCalendar(now, unit, amount).value_or(now);
 }
 
 }  // namespace
@@ -48,9 +29,10 @@ double movedInCalendar(double now, UCalendarDateFields field, int64_t amount) {
 AgendaWindow agendaWindow(double now, int64_t daysAhead, int64_t lookbackHours) {
   AgendaWindow window;
   // The most negative value has no negation in 64 bits: a bound that cannot be computed.
-  window.start =
-      lookbackHours == std::numeric_limits<int64_t>::min() ? now : movedInCalendar(now, UCAL_HOUR, -lookbackHours);
-  window.end = movedInCalendar(now, UCAL_DATE, daysAhead);
+  window.start = lookbackHours == std::numeric_limits<int64_t>::min()
+                     ? now
+                     : movedInCalendar(now, CalendarUnit::hour, -lookbackHours);
+  window.end = movedInCalendar(now, CalendarUnit::day, daysAhead);
   return window;
 }
 

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <memory>
-
-#include <unicode/timezone.h>
 
 #include "calendar-helper/access.h"
 #include "calendar-helper/process.h"
+#include "common/calendar_arithmetic.h"
 #include "platform/fake/fake_application.h"
 #include "platform/fake/fake_calendar_store.h"
 
@@ -161,13 +159,11 @@ TEST(AgendaTest, DescriptionKeepsFourHundredCharacters) {
 
 class WindowTest : public ::testing::Test {
  protected:
-  void TearDown() override { icu::TimeZone::adoptDefault(saved_.release()); }
-  static void useZone(const char* id) {
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
-  }
+  void TearDown() override { setDefaultTimeZone(saved_); }
+  static void useZone(const char* id) { ASSERT_TRUE(setDefaultTimeZone(id)) << id; }
 
  private:
-  std::unique_ptr<icu::TimeZone> saved_{icu::TimeZone::createDefault()};
+  std::string saved_ = defaultTimeZoneIdentifier();
 };
 
 TEST_F(WindowTest, HoursAreAbsoluteAndDaysAreCalendarDays) {

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-// Unicode text operations on UTF-8 texts, done with ICU. Inputs are valid UTF-8.
+// Unicode text operations on UTF-8 texts. Inputs are valid UTF-8. ASCII texts are handled here;
+// the others go to the platform's text back end (ICU on Linux, Foundation on macOS).
 
 /// Removes leading and trailing white space and newlines: general categories Zs, Zl and Zp,
 /// U+0009 to U+000D and U+0085.

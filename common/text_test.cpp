@@ -106,22 +106,22 @@ TEST(TextTest, PrefixCountsUserPerceivedCharacters) {
   }
 }
 
-// ASCII texts take shortcuts past ICU; a non-ASCII letter in the same text forces the ICU path,
-// so for every ASCII character both paths must agree.
-TEST(TextTest, ASCIIShortcutsAgreeWithICU) {
+// ASCII texts take shortcuts past the back end (ICU or Foundation); a non-ASCII letter in the same
+// text forces the back end's path, so for every ASCII character both paths must agree.
+TEST(TextTest, ASCIIShortcutsAgreeWithTheBackEnd) {
   const std::string accent = "\u00e9";
   for (int code = 0; code < 0x80; ++code) {
     const std::string c(1, static_cast<char>(code));
     SCOPED_TRACE("character " + std::to_string(code));
-    const auto viaICU = [&](const std::string& text) {
+    const auto viaBackEnd = [&](const std::string& text) {
       std::string out = text;
       for (std::size_t at; (at = out.find(accent)) != std::string::npos;) out.replace(at, accent.size(), "x");
       return out;
     };
-    EXPECT_EQ(trimWhitespaceAndNewlines(c + c + "x" + c), viaICU(trimWhitespaceAndNewlines(c + c + accent + c)));
-    EXPECT_EQ(collapseWhitespace("a" + c + c + "x" + c), viaICU(collapseWhitespace("a" + c + c + accent + c)));
-    EXPECT_EQ(lowercased(c + "x"), viaICU(lowercased(c + accent)));
-    EXPECT_EQ(prefixCharacters(c + c + "xy", 2), viaICU(prefixCharacters(c + c + accent + "y", 2)));
+    EXPECT_EQ(trimWhitespaceAndNewlines(c + c + "x" + c), viaBackEnd(trimWhitespaceAndNewlines(c + c + accent + c)));
+    EXPECT_EQ(collapseWhitespace("a" + c + c + "x" + c), viaBackEnd(collapseWhitespace("a" + c + c + accent + c)));
+    EXPECT_EQ(lowercased(c + "x"), viaBackEnd(lowercased(c + accent)));
+    EXPECT_EQ(prefixCharacters(c + c + "xy", 2), viaBackEnd(prefixCharacters(c + c + accent + "y", 2)));
   }
 }
 

@@ -6,13 +6,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/run_loop.h"
 
 NS_ASSUME_NONNULL_BEGIN
 
 /// Text that is not valid UTF-8 becomes the empty string.
-NSString* toNSString(const std::string& text);
+NSString* toNSString(std::string_view text);
 
 /// UTF-8; nil reads as the empty string. Characters that UTF-8 cannot hold (lone surrogates) are
 /// replaced, so the result is always valid UTF-8.

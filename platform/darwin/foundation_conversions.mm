@@ -1,6 +1,6 @@
 #import "platform/darwin/foundation_conversions.h"
 
-NSString* toNSString(const std::string& text) {
+NSString* toNSString(std::string_view text) {
   NSString* converted = [[NSString alloc] initWithBytes:text.data() length:text.size() encoding:NSUTF8StringEncoding];
   return converted != nil ? converted : [NSString new];
 }

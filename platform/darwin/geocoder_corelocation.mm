@@ -4,8 +4,11 @@
 #include "platform/darwin/foundation_conversions.h"
 #include "platform/geocoder.h"
 
-// CLGeocoder is deprecated from macOS 26 in favour of MapKit's geocoding requests; it still
-// answers, and the helper links CoreLocation and Foundation only.
+// CLGeocoder and its CLPlacemark are deprecated from macOS 26.0 in favour of MapKit's
+// MKReverseGeocodingRequest. They are kept on purpose: the location helper's requirements name
+// CLGeocoder's reverse geocoding, it still answers on macOS 26, and the helper links CoreLocation
+// and Foundation only. This is the one place where a deprecation is allowed (scripts/check-darwin
+// holds it so); everything that touches the geocoder stays between push and pop.
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wdeprecated-declarations"
 

@@ -6,10 +6,11 @@
 #include "platform/location_manager.h"
 
 // The raw states pass through as integers; the interface's names must be CoreLocation's values.
+// On macOS the granted state is kCLAuthorizationStatusAuthorized ("when in use" is iOS only).
 static_assert(kCLAuthorizationStatusNotDetermined == LocationAuthorization::notDetermined);
 static_assert(kCLAuthorizationStatusRestricted == LocationAuthorization::restricted);
 static_assert(kCLAuthorizationStatusDenied == LocationAuthorization::denied);
-static_assert(kCLAuthorizationStatusAuthorizedAlways == LocationAuthorization::authorized);
+static_assert(kCLAuthorizationStatusAuthorized == LocationAuthorization::authorized);
 
 @interface ORVLocationManagerForwarder : NSObject <CLLocationManagerDelegate>
 - (instancetype)initWithDelegate:(LocationManagerDelegate*)delegate;

@@ -34,6 +34,7 @@
 
 #include "platform/calendar_store.h"
 #include "tests/contract/prompt_answer.h"
+#include "tests/contract/runnable.h"
 
 namespace calendar_contract {
 
@@ -102,7 +103,12 @@ inline CalendarEvent save(CalendarStore& store, const std::string& title, double
 }  // namespace calendar_contract
 
 template <typename Traits>
-class CalendarStoreContract : public testing::Test {};
+class CalendarStoreContract : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const auto reason = reasonNotToRun<Traits>()) GTEST_SKIP() << *reason;
+  }
+};
 
 TYPED_TEST_SUITE_P(CalendarStoreContract);
 

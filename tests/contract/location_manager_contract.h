@@ -33,6 +33,7 @@
 #include "platform/location_manager.h"
 #include "platform/run_loop.h"
 #include "tests/contract/prompt_answer.h"
+#include "tests/contract/runnable.h"
 
 namespace location_contract {
 
@@ -115,7 +116,12 @@ struct Session {
 }  // namespace location_contract
 
 template <typename Traits>
-class LocationManagerContract : public testing::Test {};
+class LocationManagerContract : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const auto reason = reasonNotToRun<Traits>()) GTEST_SKIP() << *reason;
+  }
+};
 
 TYPED_TEST_SUITE_P(LocationManagerContract);
 

@@ -1,7 +1,9 @@
 // The updater's notices as alerts. An alert runs modally; it starts from a block that the main
 // run loop performs in its default mode rather than from the main queue, so that the queue (the
 // host's and the updater's timers and outcomes) keeps running while the alert waits for the
-// user, and no second alert starts while one is up.
+// user. The mode is named: performBlock: alone would run in the common modes, which include the
+// modal panel mode of an open alert, so a notice arriving then would open a second alert inside
+// the first. In the default mode it waits until the alert is closed.
 #import <AppKit/AppKit.h>
 
 #include <optional>
@@ -52,9 +54,10 @@ class AlertUserNotifier final : public UserNotifier {
     if (waiting_->scheduled) return;
     waiting_->scheduled = true;
     const std::shared_ptr<WaitingNotice> waiting = waiting_;
-    [NSRunLoop.mainRunLoop performBlock:^{
-      showWaiting(waiting);
-    }];
+    [NSRunLoop.mainRunLoop performInModes:@[ NSDefaultRunLoopMode ]
+                                    block:^{
+                                      showWaiting(waiting);
+                                    }];
   }
 
  private:

@@ -14,11 +14,16 @@ typedef struct CLLocationCoordinate2D {
   CLLocationDegrees longitude;
 } CLLocationCoordinate2D;
 
+// On macOS the granted state is kCLAuthorizationStatusAuthorized (the same value as
+// kCLAuthorizationStatusAuthorizedAlways); "when in use" is an iOS state that macOS never reports.
 typedef NS_ENUM(int, CLAuthorizationStatus) {
   kCLAuthorizationStatusNotDetermined = 0,
   kCLAuthorizationStatusRestricted,
   kCLAuthorizationStatusDenied,
   kCLAuthorizationStatusAuthorizedAlways API_AVAILABLE(macos(10.12), ios(8.0)),
+  kCLAuthorizationStatusAuthorizedWhenInUse API_AVAILABLE(ios(8.0)) API_UNAVAILABLE(macos),
+  kCLAuthorizationStatusAuthorized API_DEPRECATED("Use kCLAuthorizationStatusAuthorizedAlways", ios(2.0, 8.0))
+      API_AVAILABLE(macos(10.6)) = kCLAuthorizationStatusAuthorizedAlways,
 };
 
 @interface CLLocation : NSObject
@@ -40,6 +45,8 @@ typedef NS_ENUM(int, CLAuthorizationStatus) {
 
 @interface CLLocationManager : NSObject
 + (BOOL)locationServicesEnabled API_AVAILABLE(ios(4.0), macos(10.7));
++ (CLAuthorizationStatus)authorizationStatus
+    API_DEPRECATED_WITH_REPLACEMENT("-authorizationStatus", ios(4.2, 14.0), macos(10.7, 11.0));
 @property (weak, nonatomic, nullable) id<CLLocationManagerDelegate> delegate;
 @property (assign, nonatomic) CLLocationAccuracy desiredAccuracy;
 @property (nonatomic, readonly) CLAuthorizationStatus authorizationStatus
@@ -48,6 +55,9 @@ typedef NS_ENUM(int, CLAuthorizationStatus) {
 - (void)requestLocation API_AVAILABLE(ios(9.0), macos(10.14)) API_UNAVAILABLE(tvos);
 @end
 
+// The reverse geocoder and its placemarks are deprecated from macOS 26.0 in favour of MapKit
+// (MKReverseGeocodingRequest, MKMapItem).
+API_DEPRECATED("Use MKMapItem", macos(10.8, 26.0), ios(5.0, 26.0))
 @interface CLPlacemark : NSObject
 @property (nonatomic, readonly, copy, nullable) NSString *name;
 @property (nonatomic, readonly, copy, nullable) NSString *locality;
@@ -59,7 +69,9 @@ typedef void (^CLGeocodeCompletionHandler)(NSArray<CLPlacemark *> *_Nullable pla
 
 API_DEPRECATED("Use MapKit", macos(10.8, 26.0), ios(5.0, 26.0))
 @interface CLGeocoder : NSObject
-- (void)reverseGeocodeLocation:(CLLocation *)location completionHandler:(CLGeocodeCompletionHandler)completionHandler;
+- (void)reverseGeocodeLocation:(CLLocation *)location
+             completionHandler:(CLGeocodeCompletionHandler)completionHandler
+    API_DEPRECATED_WITH_REPLACEMENT("MKReverseGeocodingRequest", macos(10.8, 26.0), ios(5.0, 26.0));
 @end
 
 NS_ASSUME_NONNULL_END

@@ -1,5 +1,5 @@
-// Foundation: the part that the macOS back ends use (strings, dates, collections, errors, the
-// run loop, the main bundle, URLs and URL sessions).
+// Foundation: the part that the macOS back ends use (strings, regular expressions, dates,
+// calendars and time zones, collections, errors, the run loop, the main bundle, URLs and URL sessions).
 #pragma once
 
 #import <CoreFoundation/CoreFoundation.h>
@@ -22,6 +22,11 @@
 #define SDKDECL_NS_ENUM_2(type, name) \
   enum __attribute__((enum_extensibility(open))) name : type name; \
   enum name : type
+// NS_OPTIONS(type, Name) { ... }: in C++ the name is the integer type itself, so that options
+// combine and 0 means none.
+#define NS_OPTIONS(type, name) \
+  type name;                   \
+  enum : type
 // NS_ERROR_ENUM(domain) { ... }: the error codes of a domain, NSInteger.
 #define NS_ERROR_ENUM(domain) enum : NSInteger
 
@@ -31,7 +36,7 @@ typedef double NSTimeInterval;
 
 NS_ASSUME_NONNULL_BEGIN
 
-@class NSData, NSDictionary<KeyType, ObjectType>, NSString;
+@class NSData, NSDictionary<KeyType, ObjectType>, NSError, NSString;
 
 // Fast enumeration: for (X *item in collection).
 typedef struct {
@@ -53,12 +58,49 @@ NS_ENUM(NSStringEncoding) {
   NSUTF8StringEncoding = 4,
 };
 
+typedef struct _NSRange {
+  NSUInteger location;
+  NSUInteger length;
+} NSRange;
+
+FOUNDATION_EXPORT NSRange NSMakeRange(NSUInteger loc, NSUInteger len);
+FOUNDATION_EXPORT NSUInteger NSMaxRange(NSRange range);
+
+@interface NSCharacterSet : NSObject
+@property (readonly, class, copy) NSCharacterSet *whitespaceAndNewlineCharacterSet;
+@end
+
 @interface NSString : NSObject
 - (nullable instancetype)initWithBytes:(const void *)bytes
                                 length:(NSUInteger)len
                               encoding:(NSStringEncoding)encoding;
 - (nullable NSData *)dataUsingEncoding:(NSStringEncoding)encoding allowLossyConversion:(BOOL)lossy;
 - (BOOL)isEqualToString:(NSString *)aString;
+@property (readonly) NSUInteger length;
+- (NSString *)substringToIndex:(NSUInteger)to;
+- (NSRange)rangeOfComposedCharacterSequenceAtIndex:(NSUInteger)index;
+- (NSString *)stringByTrimmingCharactersInSet:(NSCharacterSet *)set;
+@property (readonly, copy) NSString *lowercaseString;
+@property (readonly, copy) NSString *precomposedStringWithCanonicalMapping;
+@end
+
+// Regular expressions (ICU's syntax).
+typedef NS_OPTIONS(NSUInteger, NSRegularExpressionOptions) {
+  NSRegularExpressionCaseInsensitive = 1 << 0,
+};
+typedef NS_OPTIONS(NSUInteger, NSMatchingOptions) {
+  NSMatchingReportProgress = 1 << 0,
+};
+
+API_AVAILABLE(macos(10.7), ios(4.0), watchos(2.0), tvos(9.0))
+@interface NSRegularExpression : NSObject
++ (nullable NSRegularExpression *)regularExpressionWithPattern:(NSString *)pattern
+                                                       options:(NSRegularExpressionOptions)options
+                                                         error:(NSError **)error;
+- (NSString *)stringByReplacingMatchesInString:(NSString *)string
+                                       options:(NSMatchingOptions)options
+                                         range:(NSRange)range
+                                  withTemplate:(NSString *)templ;
 @end
 
 @interface NSData : NSObject
@@ -72,8 +114,32 @@ NS_ENUM(NSStringEncoding) {
 @property (readonly) NSTimeInterval timeIntervalSince1970;
 @end
 
+// Calendars and time zones.
+@interface NSTimeZone : NSObject
+@property (class, copy, null_resettable) NSTimeZone *defaultTimeZone;
++ (nullable instancetype)timeZoneWithName:(NSString *)tzName;
+@property (readonly, copy) NSString *name;
+@end
+
+typedef NS_OPTIONS(NSUInteger, NSCalendarUnit) {
+  NSCalendarUnitDay API_AVAILABLE(macos(10.7), ios(8.0)) = 1 << 4,
+  NSCalendarUnitHour API_AVAILABLE(macos(10.7), ios(8.0)) = 1 << 5,
+};
+typedef NS_OPTIONS(NSUInteger, NSCalendarOptions) {
+  NSCalendarWrapComponents = 1 << 0,
+};
+
+@interface NSCalendar : NSObject
+@property (class, readonly, copy) NSCalendar *currentCalendar;
+- (nullable NSDate *)dateByAddingUnit:(NSCalendarUnit)unit
+                                value:(NSInteger)value
+                               toDate:(NSDate *)date
+                              options:(NSCalendarOptions)options API_AVAILABLE(macos(10.9), ios(8.0));
+@end
+
 // Collections.
 @interface NSArray<__covariant ObjectType> : NSObject <NSFastEnumeration>
++ (instancetype)arrayWithObjects:(const ObjectType _Nonnull[_Nonnull])objects count:(NSUInteger)cnt;
 @end
 
 @interface NSDictionary<__covariant KeyType, __covariant ObjectType> : NSObject <NSFastEnumeration>
@@ -110,6 +176,8 @@ FOUNDATION_EXPORT NSRunLoopMode const NSDefaultRunLoopMode;
 @property (class, readonly, strong) NSRunLoop *currentRunLoop;
 @property (class, readonly, strong) NSRunLoop *mainRunLoop API_AVAILABLE(macos(10.5), ios(2.0), watchos(2.0), tvos(9.0));
 - (void)performBlock:(void (^)(void))block API_AVAILABLE(macos(10.12), ios(10.0), watchos(3.0), tvos(10.0));
+- (void)performInModes:(NSArray<NSRunLoopMode> *)modes
+                 block:(void (^)(void))block API_AVAILABLE(macos(10.12), ios(10.0), watchos(3.0), tvos(10.0));
 @end
 
 @interface NSRunLoop (NSRunLoopConveniences)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// What a text back end (ICU on Linux, Foundation on macOS) does for text.h. common/text.cpp
+// handles ASCII texts itself and hands every other text here; inputs are valid UTF-8.
+
+/// Leading and trailing white space and newlines removed (categories Zs, Zl, Zp, U+0009 to
+/// U+000D, U+0085).
+std::string unicodeTrimmed(std::string_view text);
+
+/// The default lowercase mapping, whatever the user's locale.
+std::string unicodeLowercased(std::string_view text);
+
+/// Every match of `\s+` replaced by one U+0020.
+std::string unicodeWhitespaceCollapsed(std::string_view text);
+
+/// Normalization Form C.
+std::string unicodeNFC(std::string_view text);
+
+/// The first `count` extended grapheme clusters, or the whole text.
+std::string unicodeCharacterPrefix(std::string_view text, std::size_t count);

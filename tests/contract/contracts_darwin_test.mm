@@ -1,0 +1,98 @@
+// The store and location manager contracts on macOS: the fakes, EventKit and CoreLocation, on the
+// Mac that runs them. A program cannot record a decision, answer a prompt or start and stop the
+// location service there: those belong to the person at the Mac. So each traits type runs the
+// tests that the Mac's present state allows and skips the others with the reason (README,
+// "Building on macOS", says how to prepare a Mac for them).
+#include <cstdlib>
+#include <set>
+
+#include "tests/contract/calendar_store_contract.h"
+#include "tests/contract/fake_traits.h"
+#include "tests/contract/location_manager_contract.h"
+
+namespace {
+
+constexpr const char* kNeedsAPerson =
+    "needs decisions recorded or prompts answered by a program, which on a Mac only the person can do";
+
+class EventKitCalendarStoreTraits {
+ public:
+  static constexpr const char* kName = "EventKit";
+  static constexpr bool kAnswersDecidedRequestsAtOnce = true;
+
+  static std::optional<std::string> reasonNotToRun(const std::string& test) {
+    const int state = makeCalendarStore()->authorizationStatus();
+    static const std::set<std::string> writing = {"EventsAreThoseThatLieInTheHalfOpenWindow",
+                                                  "ASavedEventReadsBackAsGivenAndIsListed",
+                                                  "AnEventThatEndsBeforeItStartsIsRefusedAndNotSaved"};
+    if (writing.contains(test)) {
+      if (state != CalendarAuthorization::fullAccess)
+        return "needs full calendar access held by the terminal that runs the tests";
+      const char* consent = std::getenv("ORVANE_CONTRACT_EVENTKIT_WRITES");
+      if (consent == nullptr || std::string(consent) != "1") {
+        return "saves events dated 2031 in the default calendar and leaves them there: set "
+               "ORVANE_CONTRACT_EVENTKIT_WRITES=1 to allow it";
+      }
+      return std::nullopt;
+    }
+    // The person leaves the prompt unanswered while the test waits.
+    if (test == "ADismissedPromptDecidesNothing") {
+      if (state != CalendarAuthorization::notDetermined)
+        return "needs calendar access not yet decided (tccutil reset Calendar)";
+      return std::nullopt;
+    }
+    return kNeedsAPerson;
+  }
+
+  std::unique_ptr<CalendarStore> makeStore() {
+    auto store = makeCalendarStore();
+    store_ = store.get();
+    return store;
+  }
+  std::string defaultCalendarTitle() const {
+    const std::optional<Calendar> calendar = store_->defaultCalendarForNewEvents();
+    return calendar ? calendar->title : std::string();
+  }
+  // The Mac holds the decision already (reasonNotToRun let the test run only then).
+  void recordDecision(int rawState) { EXPECT_EQ(store_->authorizationStatus(), rawState); }
+  void answerPrompts(PromptAnswer) {}
+  int promptsShown() const { return 0; }
+
+ private:
+  CalendarStore* store_ = nullptr;
+};
+
+class CoreLocationManagerTraits {
+ public:
+  static constexpr const char* kName = "CoreLocation";
+  static constexpr bool kAnnouncesStateToANewDelegate = true;
+
+  // Every location test scripts decisions, prompts or the service itself.
+  static std::optional<std::string> reasonNotToRun(const std::string&) {
+    return std::string(kNeedsAPerson) + ", or the location service turned on and off";
+  }
+
+  std::unique_ptr<LocationManager> makeManager() { return makeLocationManager(); }
+  void recordDecision(int) {}
+  void answerPrompts(PromptAnswer) {}
+  int promptsShown() const { return 0; }
+  void serviceWithFix() {}
+  void serviceRefusing() {}
+  void noService() {}
+  Location fix() const { return {}; }
+};
+
+struct ImplementationName {
+  template <typename Traits>
+  static std::string GetName(int) {
+    return Traits::kName;
+  }
+};
+
+using CalendarStores = testing::Types<FakeCalendarStoreTraits, EventKitCalendarStoreTraits>;
+using LocationManagers = testing::Types<FakeLocationManagerTraits, CoreLocationManagerTraits>;
+
+}  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Darwin, CalendarStoreContract, CalendarStores, ImplementationName);
+INSTANTIATE_TYPED_TEST_SUITE_P(Darwin, LocationManagerContract, LocationManagers, ImplementationName);
