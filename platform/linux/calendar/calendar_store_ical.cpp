@@ -1,5 +1,7 @@
 // The calendar store on Linux: a vdir of iCalendar files (one folder per calendar, one .ics file
 // per item), listed through an index of them, with the permission kept in the privacy records.
+#include "platform/linux/calendar/calendar_store_ical.h"
+
 #include "platform/bundle_info.h"
 #include "platform/linux/calendar/calendar_access_prompt.h"
 #include "platform/linux/calendar/calendar_folders.h"
@@ -33,4 +35,4 @@ class IcalCalendarStore final : public CalendarStore {
 
 }  // namespace
 
-std::unique_ptr<CalendarStore> makeCalendarStore() { return std::make_unique<IcalCalendarStore>(); }
+std::unique_ptr<CalendarStore> makeFilesCalendarStore() { return std::make_unique<IcalCalendarStore>(); }

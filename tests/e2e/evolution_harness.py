@@ -1,0 +1,145 @@
+"""A real evolution-data-server on a private session bus, in a test's own HOME and XDG folders.
+
+The bus activates the installed services (the source registry, the calendar factory and dconf) from
+their service files, as a desktop session does. What a first connection waits for is the calendar
+backend reporting itself connected, which never happens on a machine without network: the helper
+does not wait for it, nor does this harness. Calendars are made through the registry; their events
+go into the local backend's own file before the backend first opens it, as EDS keeps them.
+
+The work with the EDS libraries runs in a child process (`python3 evolution_harness.py ...`), since
+GLib keeps one session bus per process and each test has a bus of its own.
+"""
+import json
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+import time
+
+SERVICE_DIR = "/usr/share/dbus-1/services"
+REGISTRY = "org.gnome.evolution.dataserver.Sources5"
+
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  {servicedirs}
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+class EvolutionBus:
+    """A session bus for one test; `services` are the folders it activates services from."""
+
+    def __init__(self, env, services=(SERVICE_DIR,)):
+        self.env = env
+        runtime = env.root / "runtime"
+        runtime.mkdir(mode=0o700, exist_ok=True)
+        env.vars["XDG_RUNTIME_DIR"] = str(runtime)
+        config = env.root / "eds-bus.conf"
+        config.write_text(BUS_CONFIG.format(
+            servicedirs="\n  ".join(f"<servicedir>{d}</servicedir>" for d in services)))
+        # The activated services take the bus's environment: the test's home, no sanitizer.
+        daemon_env = {k: v for k, v in env.vars.items() if not k.endswith("SAN_OPTIONS")}
+        self.process = subprocess.Popen(
+            ["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=daemon_env,
+            start_new_session=True)
+        self.address = self.process.stdout.readline().strip()
+        env.vars["DBUS_SESSION_BUS_ADDRESS"] = self.address
+
+    def run(self, *request, timeout=90):
+        """Runs one harness request in a child process on this bus; its JSON answer."""
+        child_env = {k: v for k, v in self.env.vars.items() if not k.endswith("SAN_OPTIONS")}
+        result = subprocess.run(["/usr/bin/python3", __file__, json.dumps(request)], env=child_env,
+                                capture_output=True, text=True, timeout=timeout)
+        assert result.returncode == 0, result.stderr
+        return json.loads(result.stdout)
+
+    def calendar(self, name, events="", backend="local", selected=True, enabled=True):
+        """Makes a calendar source, its local file holding `events` (VEVENTs and VTIMEZONEs); its UID."""
+        return self.run("calendar", name, events, backend, selected, enabled)["uid"]
+
+    def owner_pid(self, name):
+        return self.run("owner", name)["pid"]
+
+    def close(self):
+        """Ends the bus and every service it started (they share its process group)."""
+        try:
+            os.killpg(self.process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        # Services that left the group end when their bus goes; give them a moment.
+        time.sleep(0.2)
+
+
+def vcalendar(body: str) -> str:
+    return ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Orvane//Test//EN\r\n" + body.replace("\r\n", "\n")
+            .replace("\n", "\r\n") + "END:VCALENDAR\r\n")
+
+
+# --- the child process: the EDS libraries on the bus in DBUS_SESSION_BUS_ADDRESS -------------
+
+def _child(request):
+    import gi
+    gi.require_version("EDataServer", "1.2")
+    gi.require_version("ECal", "2.0")
+    from gi.repository import ECal, EDataServer, Gio, GLib
+
+    command, *args = request
+    if command == "owner":
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                              "GetConnectionUnixProcessID", GLib.Variant("(s)", (args[0],)),
+                              None, Gio.DBusCallFlags.NONE, 5000, None)
+        return {"pid": reply.unpack()[0]}
+
+    registry = EDataServer.SourceRegistry.new_sync(None)
+    if command == "calendar":
+        name, events, backend, selected, enabled = args
+        source = EDataServer.Source.new(None, None)
+        source.set_display_name(name)
+        source.set_parent("local-stub")
+        source.set_enabled(enabled)
+        extension = source.get_extension(EDataServer.SOURCE_EXTENSION_CALENDAR)
+        extension.set_backend_name(backend)
+        extension.set_selected(selected)
+        registry.commit_source_sync(source, None)
+        uid = source.get_uid()
+        if events:
+            folder = pathlib.Path(os.environ["XDG_DATA_HOME"]) / "evolution" / "calendar" / uid
+            folder.mkdir(parents=True, exist_ok=True)
+            (folder / "calendar.ics").write_text(vcalendar(events))
+        if backend == "local" and enabled:
+            # Opens it once, so the factory runs and the backend has read its file.
+            ECal.Client.connect_sync(source, ECal.ClientSourceType.EVENTS, 0xFFFFFFFF, None)
+        return {"uid": uid}
+    if command == "default":
+        source = registry.ref_source(args[0])
+        registry.set_default_calendar(source)
+        # The choice is a setting; wait until it is written for other processes.
+        Gio.Settings.sync()
+        return {"uid": registry.ref_default_calendar().get_uid()}
+    if command == "list":
+        source = registry.ref_source(args[0])
+        client = ECal.Client.connect_sync(source, ECal.ClientSourceType.EVENTS, 0xFFFFFFFF, None)
+        _, components = client.get_object_list_sync("#t", None)
+        return {"events": [c.as_ical_string() for c in components]}
+    raise SystemExit(f"unknown request {command}")
+
+
+if __name__ == "__main__":
+    print(json.dumps(_child(json.loads(sys.argv[1]))))
