@@ -68,9 +68,6 @@ class EvolutionBus:
         """Makes a calendar source, its local file holding `events` (VEVENTs and VTIMEZONEs); its UID."""
         return self.run("calendar", name, events, backend, selected, enabled)["uid"]
 
-    def owner_pid(self, name):
-        return self.run("owner", name)["pid"]
-
     def close(self):
         """Ends the bus and every service it started (they share its process group)."""
         try:
@@ -100,12 +97,12 @@ def _child(request):
     from gi.repository import ECal, EDataServer, Gio, GLib
 
     command, *args = request
-    if command == "owner":
+    if command == "has-owner":
         bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                              "GetConnectionUnixProcessID", GLib.Variant("(s)", (args[0],)),
-                              None, Gio.DBusCallFlags.NONE, 5000, None)
-        return {"pid": reply.unpack()[0]}
+                              "NameHasOwner", GLib.Variant("(s)", (args[0],)),
+                              None, Gio.DBusCallFlags.NO_AUTO_START, 5000, None)
+        return {"owned": reply.unpack()[0]}
 
     registry = EDataServer.SourceRegistry.new_sync(None)
     if command == "calendar":
@@ -133,6 +130,11 @@ def _child(request):
         # The choice is a setting; wait until it is written for other processes.
         Gio.Settings.sync()
         return {"uid": registry.ref_default_calendar().get_uid()}
+    if command == "deselect":
+        source = registry.ref_source(args[0])
+        source.get_extension(EDataServer.SOURCE_EXTENSION_CALENDAR).set_selected(False)
+        source.write_sync(None)
+        return {}
     if command == "list":
         source = registry.ref_source(args[0])
         client = ECal.Client.connect_sync(source, ECal.ClientSourceType.EVENTS, 0xFFFFFFFF, None)

@@ -27,8 +27,8 @@ int64_t bytesOf(const std::optional<std::string>& text) { return text ? static_c
 /// a UID take the file's name. Of several masters of one UID (a program that appends new
 /// versions), the latest version counts, and every override belongs to it.
 void readCalendarObject(const ParsedCalendar& parsed, icalcomponent* calendar, const std::string& fallbackUid,
-                        const std::string& calendarTitle, const Window& window, FileBudget& budget,
-                        int64_t& eventBytes, std::vector<CalendarEvent>& out) {
+                        const std::string& calendarTitle, const Window& window, FileBudget& budget, int64_t& eventBytes,
+                        std::vector<CalendarEvent>& out) {
   std::vector<icalcomponent*> vevents;
   if (icalcomponent_isa(calendar) == ICAL_VEVENT_COMPONENT) {
     vevents.push_back(calendar);
@@ -82,8 +82,8 @@ void readCalendarObject(const ParsedCalendar& parsed, icalcomponent* calendar, c
       event.location = texts.location;
       event.notes = texts.description;
       eventBytes -= static_cast<int64_t>(sizeof event) + 2 * static_cast<int64_t>(uid.capacity()) +
-                            bytesOf(event.title) + bytesOf(event.calendarTitle) + bytesOf(event.location) +
-                            bytesOf(event.notes);
+                    bytesOf(event.title) + bytesOf(event.calendarTitle) + bytesOf(event.location) +
+                    bytesOf(event.notes);
       if (eventBytes < 0) return;
       out.push_back(std::move(event));
     }

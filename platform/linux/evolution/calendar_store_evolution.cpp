@@ -33,6 +33,7 @@
 #include "platform/linux/calendar/calendar_new_event_ical.h"
 #include "platform/linux/calendar/calendar_object_ical.h"
 #include "platform/linux/calendar/calendar_reader_ical.h"
+#include "platform/linux/evolution/evolution_bus.h"
 #include "platform/linux/evolution/evolution_calls.h"
 #include "platform/linux/privacy/privacy_grants.h"
 #include "platform/linux/privacy/privacy_vocabulary.h"
@@ -53,6 +54,12 @@ constexpr guint32 kNoConnectedWait = static_cast<guint32>(-1);
 const std::string kServiceName = "The calendar service (evolution-data-server)";
 
 std::string secondsText(seconds time) { return std::to_string(time.count()) + " seconds"; }
+
+/// A message as a sentence that ends with one full stop.
+std::string sentence(std::string text) {
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  return text + ".";
+}
 
 std::string quoted(const std::string& title) { return "\u201c" + title + "\u201d"; }
 
@@ -264,15 +271,15 @@ class EvolutionCalendarStore final : public CalendarStore {
     for (auto& read : reads) {
       if (!read->error.empty()) {
         ++failed;
-        if (!failures.empty()) failures += "; ";
-        failures += quoted(read->title) + ": " + read->error;
+        if (!failures.empty()) failures += " ";
+        failures += quoted(read->title) + ": " + sentence(read->error);
         continue;
       }
       for (const auto& [name, call] : read->zoneCalls) finishZone(*read, name, *call);
       readComponents(*read, window, readingDeadline, eventBytes, events);
     }
     if (failed == reads.size()) {
-      throw std::runtime_error("None of the calendars of " + kServiceName + " could be read: " + failures + ".");
+      throw std::runtime_error("None of the calendars in evolution-data-server could be read. " + failures);
     }
     return events;
   }
@@ -295,14 +302,14 @@ class EvolutionCalendarStore final : public CalendarStore {
     if (const auto* refused = std::get_if<StoreError>(&text)) return *refused;
     const GObjectPtr<ESource> source(e_source_registry_ref_source(registry, event.calendar.identifier.c_str()));
     const std::string name = quoted(event.calendar.title);
-    if (!source) return StoreError{"The calendar " + name + " is no longer in " + kServiceName + "."};
+    if (!source) return StoreError{"The calendar " + name + " is no longer in evolution-data-server."};
 
     const auto deadline = EvolutionClock::now() + kCalendarsTime;
     const AsyncCallPtr connect = startConnect(source.get());
     waitForCalls(std::vector<AsyncCallPtr>{connect}, deadline);
     auto opened = finishConnect(connect, kCalendarsTime);
     if (auto* reason = std::get_if<std::string>(&opened)) {
-      return StoreError{"Could not open the calendar " + name + ": " + *reason + "."};
+      return StoreError{"Could not open the calendar " + name + ": " + sentence(*reason)};
     }
     CalendarRead read;
     read.client = std::move(std::get<GObjectPtr<EClient>>(opened));
@@ -318,8 +325,8 @@ class EvolutionCalendarStore final : public CalendarStore {
         calendar ? i_cal_component_get_first_component(calendar.get(), I_CAL_VEVENT_COMPONENT) : nullptr);
     if (!vevent) return StoreError{"The event could not be put into iCalendar form."};
     const auto created = std::make_shared<AsyncCall>();
-    e_cal_client_create_object(calClient(read), vevent.get(), E_CAL_OPERATION_FLAG_NONE,
-                               created->cancellable.get(), asyncCallReady, asyncCallData(created));
+    e_cal_client_create_object(calClient(read), vevent.get(), E_CAL_OPERATION_FLAG_NONE, created->cancellable.get(),
+                               asyncCallReady, asyncCallData(created));
     if (!waitForCalls(std::vector<AsyncCallPtr>{created}, deadline)) {
       return StoreError{kServiceName + " did not confirm the save within " + secondsText(kCalendarsTime) +
                         "; the event may still appear in " + name + "."};
@@ -329,7 +336,8 @@ class EvolutionCalendarStore final : public CalendarStore {
     const gboolean saved = e_cal_client_create_object_finish(calClient(read), created->result.get(), &savedUid, &raw);
     const GErrorPtr error(raw);
     const GCharPtr savedUidText(savedUid);
-    if (!saved) return StoreError{"Could not save the event in " + name + ": " + messageOf(error.get(), "refused") + "."};
+    if (!saved)
+      return StoreError{"Could not save the event in " + name + ": " + sentence(messageOf(error.get(), "refused"))};
     const std::string stored = savedUidText ? savedUidText.get() : uid;
 
     // Read back the one event, over a window that holds its start, as the files store does.
@@ -346,8 +354,8 @@ class EvolutionCalendarStore final : public CalendarStore {
     }
     std::vector<CalendarEvent> events;
     int64_t eventBytes = kEventBytesPerListing;
-    readComponents(read, Window{event.startDate - 1, event.startDate + 1},
-                   EvolutionClock::now() + kTimePerCalendarFile, eventBytes, events);
+    readComponents(read, Window{event.startDate - 1, event.startDate + 1}, EvolutionClock::now() + kTimePerCalendarFile,
+                   eventBytes, events);
     for (auto& saved_ : events) {
       if (saved_.calendarItemIdentifier == stored) return std::move(saved_);
     }
@@ -355,20 +363,50 @@ class EvolutionCalendarStore final : public CalendarStore {
   }
 
  private:
-  /// The registry, connected once per run; throws when it cannot be reached in time.
+  /// The registry, connected once per run; throws when it cannot be reached in time. The registry
+  /// is started first by name, as a desktop session's bus would start it: without that step a
+  /// missing service reads as a registry without calendars.
   ESourceRegistry* connectedRegistry(EvolutionClock::time_point deadline) {
     if (registry_) return registry_.get();
-    auto call = std::make_shared<AsyncCall>();
-    e_source_registry_new(call->cancellable.get(), asyncCallReady, asyncCallData(call));
-    if (!waitForCalls(std::vector<AsyncCallPtr>{call}, deadline)) {
-      throw std::runtime_error(kServiceName + " did not answer within " + secondsText(kRegistryTime) + ".");
-    }
+    const auto unavailable = [](const std::string& why) {
+      return std::runtime_error(kServiceName + " is not available: " + why);
+    };
+    const auto late = [] {
+      return std::runtime_error(kServiceName + " did not answer within " + secondsText(kRegistryTime) + ".");
+    };
+    if (sessionBusAddress().empty()) throw unavailable("there is no session bus.");
+
+    const auto bus = std::make_shared<AsyncCall>();
+    g_bus_get(G_BUS_TYPE_SESSION, bus->cancellable.get(), asyncCallReady, asyncCallData(bus));
+    if (!waitForCalls(std::vector<AsyncCallPtr>{bus}, deadline)) throw late();
     GError* raw = nullptr;
-    registry_.reset(e_source_registry_new_finish(call->result.get(), &raw));
-    const GErrorPtr error(raw);
-    if (!registry_) {
-      throw std::runtime_error(kServiceName + " is not available: " + messageOf(error.get(), "no answer") + ".");
+    const GObjectPtr<GDBusConnection> connection(g_bus_get_finish(bus->result.get(), &raw));
+    GErrorPtr error(raw);
+    if (!connection) throw unavailable(sentence(messageOf(error.get(), "the session bus cannot be reached")));
+
+    const auto started = std::make_shared<AsyncCall>();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - EvolutionClock::now());
+    g_dbus_connection_call(connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "StartServiceByName", g_variant_new("(su)", kRegistryName, 0u), G_VARIANT_TYPE("(u)"),
+                           G_DBUS_CALL_FLAGS_NONE, static_cast<gint>(std::max<int64_t>(1, left.count())),
+                           started->cancellable.get(), asyncCallReady, asyncCallData(started));
+    if (!waitForCalls(std::vector<AsyncCallPtr>{started}, deadline)) throw late();
+    raw = nullptr;
+    const GVariantPtr reply(g_dbus_connection_call_finish(connection.get(), started->result.get(), &raw));
+    error.reset(raw);
+    if (!reply) {
+      if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) throw late();
+      if (error) g_dbus_error_strip_remote_error(error.get());
+      throw unavailable(sentence(messageOf(error.get(), "it could not be started")));
     }
+
+    const auto call = std::make_shared<AsyncCall>();
+    e_source_registry_new(call->cancellable.get(), asyncCallReady, asyncCallData(call));
+    if (!waitForCalls(std::vector<AsyncCallPtr>{call}, deadline)) throw late();
+    raw = nullptr;
+    registry_.reset(e_source_registry_new_finish(call->result.get(), &raw));
+    error.reset(raw);
+    if (!registry_) throw unavailable(sentence(messageOf(error.get(), "no answer")));
     return registry_.get();
   }
 

@@ -23,9 +23,8 @@ bool runMainContextUntil(const std::function<bool()>& done, EvolutionClock::time
   GMainContext* context = g_main_context_default();
   bool expired = false;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - EvolutionClock::now());
-  const guint timer =
-      g_timeout_add_full(G_PRIORITY_HIGH, static_cast<guint>(std::max<int64_t>(0, left.count())), wakeUp, &expired,
-                         nullptr);
+  const guint timer = g_timeout_add_full(G_PRIORITY_HIGH, static_cast<guint>(std::max<int64_t>(0, left.count())),
+                                         wakeUp, &expired, nullptr);
   while (!done() && !expired) g_main_context_iteration(context, TRUE);
   if (!expired) g_source_remove(timer);
   return done();

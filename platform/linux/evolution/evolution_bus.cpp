@@ -1,7 +1,8 @@
-// Whether evolution-data-server runs for this user: its registry's name has an owner on the
-// session bus. Only a bus that is there is used (the address in the environment, else the
-// runtime folder's `bus` socket): GLib would otherwise start one of its own through dbus-launch.
-// NameHasOwner never starts the service, and the whole look takes at most kLookTime.
+// The session bus that evolution-data-server is on. Only a bus that is there is used (the
+// address in the environment, else the runtime folder's `bus` socket): GLib would otherwise start
+// one of its own through dbus-launch.
+#include "platform/linux/evolution/evolution_bus.h"
+
 #include <sys/stat.h>
 
 #include <string>
@@ -10,12 +11,14 @@
 
 #include "platform/linux/evolution/calendar_store_evolution.h"
 #include "platform/linux/evolution/evolution_calls.h"
+#include "platform/linux/support/glib_handles.h"
 
 namespace {
 
+// NameHasOwner never starts the service; the whole look for it takes at most this.
 constexpr auto kLookTime = std::chrono::milliseconds(500);
-// The registry's well-known name, from the service files that evolution-data-server installs.
-constexpr const char* kRegistryName = "org.gnome.evolution.dataserver.Sources5";
+
+}  // namespace
 
 std::string sessionBusAddress() {
   if (const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
@@ -25,18 +28,15 @@ std::string sessionBusAddress() {
   return "";
 }
 
-}  // namespace
-
 bool evolutionRegistryOnSessionBus() {
   const std::string address = sessionBusAddress();
   if (address.empty()) return false;
   const auto deadline = EvolutionClock::now() + kLookTime;
   const auto opened = std::make_shared<AsyncCall>();
-  g_dbus_connection_new_for_address(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, opened->cancellable.get(), asyncCallReady, asyncCallData(opened));
+  g_dbus_connection_new_for_address(address.c_str(),
+                                    static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                      G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                    nullptr, opened->cancellable.get(), asyncCallReady, asyncCallData(opened));
   if (!waitForCalls(std::vector<AsyncCallPtr>{opened}, deadline)) return false;
   GError* raw = nullptr;
   const GObjectPtr<GDBusConnection> connection(g_dbus_connection_new_for_address_finish(opened->result.get(), &raw));
