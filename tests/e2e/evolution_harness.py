@@ -66,7 +66,9 @@ class EvolutionBus:
 
     def calendar(self, name, events="", backend="local", selected=True, enabled=True):
         """Makes a calendar source, its local file holding `events` (VEVENTs and VTIMEZONEs); its UID."""
-        return self.run("calendar", name, events, backend, selected, enabled)["uid"]
+        events_file = self.env.root / "eds-events.ics"
+        events_file.write_text(events)
+        return self.run("calendar", name, str(events_file), backend, selected, enabled)["uid"]
 
     def close(self):
         """Ends the bus and every service it started (they share its process group)."""
@@ -81,6 +83,37 @@ class EvolutionBus:
             self.process.wait()
         # Services that left the group end when their bus goes; give them a moment.
         time.sleep(0.2)
+
+
+def components(folder):
+    """The VTIMEZONEs and VEVENTs of a vdir folder's files, as one calendar holds them: one
+    master per UID (the version the files store takes: the highest SEQUENCE, the later of equals),
+    and one VTIMEZONE per TZID."""
+    zones, masters, overrides = {}, {}, []
+    for path in sorted(folder.glob("*.ics")):
+        lines = path.read_text().replace("\r\n", "\n").split("\n")
+        depth, block = 0, []
+        for line in lines:
+            if line.startswith("BEGIN:"):
+                depth += 1
+            if depth >= 2:
+                block.append(line)
+            if line.startswith("END:"):
+                depth -= 1
+                if depth == 1 and block:
+                    text = "\n".join(block) + "\n"
+                    fields = dict(l.split(":", 1)[0].split(";")[0:1] + [l.split(":", 1)[-1]]
+                                  for l in block if ":" in l and not l.startswith(" "))
+                    if block[0] == "BEGIN:VTIMEZONE":
+                        zones.setdefault(fields["TZID"], text)
+                    elif "RECURRENCE-ID" in fields:
+                        overrides.append(text)
+                    else:
+                        sequence = int(fields.get("SEQUENCE", "0"))
+                        if fields["UID"] not in masters or masters[fields["UID"]][0] <= sequence:
+                            masters[fields["UID"]] = (sequence, text)
+                    block = []
+    return "".join(zones.values()) + "".join(t for _, t in masters.values()) + "".join(overrides)
 
 
 def vcalendar(body: str) -> str:
@@ -106,7 +139,8 @@ def _child(request):
 
     registry = EDataServer.SourceRegistry.new_sync(None)
     if command == "calendar":
-        name, events, backend, selected, enabled = args
+        name, events_file, backend, selected, enabled = args
+        events = pathlib.Path(events_file).read_text()
         source = EDataServer.Source.new(None, None)
         source.set_display_name(name)
         source.set_parent("local-stub")

@@ -6,7 +6,7 @@ import time
 
 import pytest
 
-from evolution_harness import REGISTRY, EvolutionBus
+from evolution_harness import REGISTRY, EvolutionBus, components
 from test_events import CORPUS, clock_at
 
 EVENT = """BEGIN:VEVENT
@@ -19,8 +19,8 @@ END:VEVENT
 """
 
 # The longest an `events` or `create` run may take when the service does not answer: the
-# registry's 5 s, then the calendars' 5 s, with room for a loaded machine.
-BOUND = 13
+# registry's 5 s, then the calendars' 6 s, with room for a loaded machine.
+BOUND = 15
 
 
 def event(uid, title, start="20300101T100000Z", end="20300101T110000Z"):
@@ -52,37 +52,6 @@ def listed(env, *args):
 
 
 # --- the listing -------------------------------------------------------------------------
-
-def components(folder):
-    """The VTIMEZONEs and VEVENTs of a vdir folder's files, as one calendar holds them: one
-    master per UID (the version the files store takes: the highest SEQUENCE, the later of equals),
-    and one VTIMEZONE per TZID."""
-    zones, masters, overrides = {}, {}, []
-    for path in sorted(folder.glob("*.ics")):
-        lines = path.read_text().replace("\r\n", "\n").split("\n")
-        depth, block = 0, []
-        for line in lines:
-            if line.startswith("BEGIN:"):
-                depth += 1
-            if depth >= 2:
-                block.append(line)
-            if line.startswith("END:"):
-                depth -= 1
-                if depth == 1 and block:
-                    text = "\n".join(block) + "\n"
-                    fields = dict(l.split(":", 1)[0].split(";")[0:1] + [l.split(":", 1)[-1]]
-                                  for l in block if ":" in l and not l.startswith(" "))
-                    if block[0] == "BEGIN:VTIMEZONE":
-                        zones.setdefault(fields["TZID"], text)
-                    elif "RECURRENCE-ID" in fields:
-                        overrides.append(text)
-                    else:
-                        sequence = int(fields.get("SEQUENCE", "0"))
-                        if fields["UID"] not in masters or masters[fields["UID"]][0] <= sequence:
-                            masters[fields["UID"]] = (sequence, text)
-                    block = []
-    return "".join(zones.values()) + "".join(t for _, t in masters.values()) + "".join(overrides)
-
 
 @pytest.mark.parametrize("zone", ["America/New_York", "Europe/Berlin"])
 def test_corpus_lists_as_from_the_files(env, eds, zone):
@@ -208,7 +177,7 @@ def test_slow_service_is_an_error_within_the_bound(env, tmp_path):
         bus.close()
     assert status == 1 and payload["ok"] is False
     assert payload["error"] == "The calendar service (evolution-data-server) did not answer within 5 seconds."
-    assert 4.5 < took < BOUND
+    assert 4.5 < took < 8
 
 
 def test_status_never_starts_the_service(env):

@@ -7,12 +7,14 @@
 // stores. The permission is the privacy records' and the prompt's, as for the files: EDS has no
 // permission of its own.
 //
-// Every wait is bounded. The registry is given kRegistryTime: its first start here takes about
-// 2 s (the registry and dconf are activated on the bus). The calendars are then opened and asked
-// together within kCalendarsTime; a calendar is opened without waiting for its backend to report
-// itself connected (that wait is what takes a minute on a machine without network), as its stored
-// data answers either way. A calendar that fails or is late alone is left out; when every one of
-// them fails, or the registry cannot be reached, the listing is an error, never an empty agenda.
+// Every wait is bounded. The registry is given kRegistryTime: its first start here takes 2 to 3 s
+// (the bus starts the registry, which starts dconf). The calendars are then opened and asked
+// together within kCalendarsTime: the calendar factory's first start takes about 0.5 s, and a
+// local calendar of 10,000 events opens in 1 to 2 s. A calendar is opened without waiting for its
+// backend to report itself connected: that wait never ends on a machine without network (libecal
+// callers that wait see their whole timeout pass), and the stored data answers either way. A
+// calendar that fails or is late alone is left out; when every one of them fails, or the registry
+// cannot be reached, the listing is an error, never an empty agenda.
 #include "platform/linux/evolution/calendar_store_evolution.h"
 
 #include <algorithm>
@@ -43,10 +45,10 @@ namespace {
 using std::chrono::seconds;
 
 constexpr auto kRegistryTime = seconds(5);
-constexpr auto kCalendarsTime = seconds(5);
-// Reading what the calendars gave, as the files store reads a root: at most 8 s and 16 MiB of
-// events in all.
-constexpr auto kReadingTime = seconds(8);
+constexpr auto kCalendarsTime = seconds(6);
+// A listing ends by then, whatever the service does: what the calendars gave is read until then at
+// the latest, and at most 16 MiB of events are kept, as the files store keeps.
+constexpr auto kListingTime = seconds(15);
 constexpr int64_t kEventBytesPerListing = 16 << 20;
 // Don't wait for a backend to report itself connected (the value libecal reads as "no wait").
 constexpr guint32 kNoConnectedWait = static_cast<guint32>(-1);
@@ -264,7 +266,7 @@ class EvolutionCalendarStore final : public CalendarStore {
     // A zone that is late or missing reads as a zone the calendar does not describe.
     waitForCalls(calls, calendarsDeadline);
 
-    const auto readingDeadline = EvolutionClock::now() + kReadingTime;
+    const auto readingDeadline = began + kListingTime;
     int64_t eventBytes = kEventBytesPerListing;
     std::string failures;
     std::size_t failed = 0;
