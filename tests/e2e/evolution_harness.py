@@ -18,6 +18,7 @@ import sys
 import time
 
 SERVICE_DIR = "/usr/share/dbus-1/services"
+LSAN_SUPPRESSIONS = pathlib.Path(__file__).resolve().parents[1] / "support" / "lsan-evolution.supp"
 REGISTRY = "org.gnome.evolution.dataserver.Sources5"
 
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -55,6 +56,12 @@ class EvolutionBus:
             start_new_session=True)
         self.address = self.process.stdout.readline().strip()
         env.vars["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        # What libedataserver leaks on its own thread is not the programs' (see the file); the
+        # suppression needs whole stacks, through libraries built without frame pointers.
+        lsan = env.vars.get("LSAN_OPTIONS", "")
+        env.vars["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + f"suppressions={LSAN_SUPPRESSIONS}:print_suppressions=0"
+        if "ASAN_OPTIONS" in env.vars:
+            env.vars["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
 
     def run(self, *request, timeout=90):
         """Runs one harness request in a child process on this bus; its JSON answer."""
