@@ -17,24 +17,12 @@ import subprocess
 import sys
 import time
 
+from conftest import BUS_CONFIG
+
 SERVICE_DIR = "/usr/share/dbus-1/services"
 LSAN_SUPPRESSIONS = pathlib.Path(__file__).resolve().parents[1] / "support" / "lsan-evolution.supp"
 REGISTRY = "org.gnome.evolution.dataserver.Sources5"
 
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  {servicedirs}
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
 
 
 class EvolutionBus:
@@ -46,8 +34,8 @@ class EvolutionBus:
         runtime.mkdir(mode=0o700, exist_ok=True)
         env.vars["XDG_RUNTIME_DIR"] = str(runtime)
         config = env.root / "eds-bus.conf"
-        config.write_text(BUS_CONFIG.format(
-            servicedirs="\n  ".join(f"<servicedir>{d}</servicedir>" for d in services)))
+        config.write_text(BUS_CONFIG.replace("</auth>", "</auth>" + "".join(
+            f"\n  <servicedir>{d}</servicedir>" for d in services)))
         # The activated services take the bus's environment: the test's home, no sanitizer.
         daemon_env = {k: v for k, v in env.vars.items() if not k.endswith("SAN_OPTIONS")}
         self.process = subprocess.Popen(
@@ -137,6 +125,12 @@ def _child(request):
     from gi.repository import ECal, EDataServer, Gio, GLib
 
     command, *args = request
+    if command == "owner-pid":
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                              "GetConnectionUnixProcessID", GLib.Variant("(s)", (args[0],)),
+                              None, Gio.DBusCallFlags.NONE, 5000, None)
+        return {"pid": reply.unpack()[0]}
     if command == "has-owner":
         bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",

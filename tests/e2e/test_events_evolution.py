@@ -1,7 +1,9 @@
 """`calendar-helper` over a real evolution-data-server on a private session bus: the listing, new
 events, the choice of store, and a service that is missing, slow or failing."""
 import json
+import os
 import shutil
+import signal
 import time
 
 import pytest
@@ -178,6 +180,20 @@ def test_slow_service_is_an_error_within_the_bound(env, tmp_path):
     assert status == 1 and payload["ok"] is False
     assert payload["error"] == "The calendar service (evolution-data-server) did not answer within 5 seconds."
     assert 4.5 < took < 8
+
+
+def test_a_stopped_registry_is_started_again(env, eds):
+    """A registry that ended (a session's services end with it, or it crashed) is started again by
+    the bus, as a desktop starts it: the next listing reads the calendars."""
+    eds.calendar("Work", event("w1", "Work thing"))
+    os.kill(eds.run("owner-pid", REGISTRY)["pid"], signal.SIGTERM)
+    for _ in range(100):
+        if not eds.run("has-owner", REGISTRY)["owned"]:
+            break
+        time.sleep(0.1)
+    assert eds.run("has-owner", REGISTRY)["owned"] is False
+    payload = listed(env, "--days", "10000")
+    assert [e["title"] for e in payload["events"]] == ["Work thing"]
 
 
 def test_status_never_starts_the_service(env):

@@ -7,16 +7,12 @@
 #include "platform/linux/calendar/calendar_folders.h"
 #include "platform/linux/calendar/calendar_index_listing.h"
 #include "platform/linux/calendar/calendar_writer_ical.h"
-#include "platform/linux/privacy/privacy_grants.h"
-#include "platform/linux/privacy/privacy_vocabulary.h"
 
 namespace {
 
 class IcalCalendarStore final : public CalendarStore {
  public:
-  int authorizationStatus() override {
-    return rawStateOfEntry(kCalendarService, readPrivacyGrant(mainBundleInfo().identifier(), kCalendarService));
-  }
+  int authorizationStatus() override { return calendarAuthorizationStatus(mainBundleInfo().identifier()); }
 
   void requestFullAccess(AccessCompletion completion) override {
     requestCalendarAccessWithPrompt(mainBundleInfo().identifier(), std::move(completion));

@@ -37,8 +37,6 @@
 #include "platform/linux/calendar/calendar_reader_ical.h"
 #include "platform/linux/evolution/evolution_bus.h"
 #include "platform/linux/evolution/evolution_calls.h"
-#include "platform/linux/privacy/privacy_grants.h"
-#include "platform/linux/privacy/privacy_vocabulary.h"
 
 namespace {
 
@@ -207,9 +205,7 @@ void readComponents(const CalendarRead& read, const Window& window, EvolutionClo
 
 class EvolutionCalendarStore final : public CalendarStore {
  public:
-  int authorizationStatus() override {
-    return rawStateOfEntry(kCalendarService, readPrivacyGrant(mainBundleInfo().identifier(), kCalendarService));
-  }
+  int authorizationStatus() override { return calendarAuthorizationStatus(mainBundleInfo().identifier()); }
 
   void requestFullAccess(AccessCompletion completion) override {
     requestCalendarAccessWithPrompt(mainBundleInfo().identifier(), std::move(completion));
