@@ -159,6 +159,29 @@ def _child(request):
             # Opens it once, so the factory runs and the backend has read its file.
             ECal.Client.connect_sync(source, ECal.ClientSourceType.EVENTS, 0xFFFFFFFF, None)
         return {"uid": uid}
+    if command == "caldav":
+        name, url = args
+        source = EDataServer.Source.new(None, None)
+        source.set_display_name(name)
+        source.set_parent("caldav-stub")
+        source.get_extension(EDataServer.SOURCE_EXTENSION_CALENDAR).set_backend_name("caldav")
+        uri = GLib.Uri.parse(url, GLib.UriFlags.NONE)
+        source.get_extension(EDataServer.SOURCE_EXTENSION_WEBDAV_BACKEND).set_uri(uri)
+        auth = source.get_extension(EDataServer.SOURCE_EXTENSION_AUTHENTICATION)
+        auth.set_host(uri.get_host())
+        auth.set_port(uri.get_port())
+        auth.set_user("test")
+        source.get_extension(EDataServer.SOURCE_EXTENSION_OFFLINE).set_stay_synchronized(True)
+        registry.commit_source_sync(source, None)
+        # What a desktop's calendar factory does in the background: syncs the calendar into its
+        # cache, from which the helper reads it.
+        client = ECal.Client.connect_sync(source, ECal.ClientSourceType.EVENTS, 0xFFFFFFFF, None)
+        client.refresh_sync(None)
+        for _ in range(200):
+            if client.get_object_list_sync("#t", None)[1]:
+                break
+            time.sleep(0.1)
+        return {"uid": source.get_uid(), "count": len(client.get_object_list_sync("#t", None)[1])}
     if command == "default":
         source = registry.ref_source(args[0])
         registry.set_default_calendar(source)

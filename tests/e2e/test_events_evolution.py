@@ -4,11 +4,13 @@ import json
 import os
 import shutil
 import signal
+import socket
+import subprocess
 import time
 
 import pytest
 
-from evolution_harness import REGISTRY, EvolutionBus, components
+from evolution_harness import REGISTRY, EvolutionBus, components, vcalendar
 from test_events import CORPUS, clock_at
 
 EVENT = """BEGIN:VEVENT
@@ -110,6 +112,48 @@ def test_when_every_calendar_fails_the_listing_is_an_error(env, eds):
     assert status == 1 and payload["ok"] is False and payload["reason"] == "error"
     assert payload["error"].startswith("None of the calendars in evolution-data-server could be read.")
     assert "\u201cBroken\u201d" in payload["error"]
+
+
+@pytest.fixture
+def radicale(tmp_path):
+    """A CalDAV server (Radicale) on 127.0.0.1 with one calendar, /test/cal/, holding one event: the
+    URL of the calendar and its folder in Radicale's storage."""
+    calendar = tmp_path / "radicale" / "collection-root" / "test" / "cal"
+    calendar.mkdir(parents=True)
+    (calendar / ".Radicale.props").write_text('{"tag": "VCALENDAR"}')
+    (calendar / "r1.ics").write_text(vcalendar(event("r1", "Remote thing")))
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    server = subprocess.Popen(
+        ["/usr/bin/python3", "-m", "radicale", "--server-hosts", f"127.0.0.1:{port}", "--auth-type", "none",
+         "--rights-type", "authenticated", "--storage-filesystem-folder", str(tmp_path / "radicale"),
+         "--logging-level", "error"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        with socket.socket() as probe:
+            if probe.connect_ex(("127.0.0.1", port)) == 0:
+                break
+        time.sleep(0.1)
+    yield f"http://127.0.0.1:{port}/test/cal/", calendar
+    server.terminate()
+    server.wait(timeout=10)
+
+
+@pytest.mark.skipif(shutil.which("radicale") is None, reason="radicale is not installed")
+def test_caldav_calendar_through_evolution(env, eds, radicale):
+    """A CalDAV calendar added to EDS, as a Nextcloud or Fastmail account reaches it: its events are
+    listed from EDS's copy, and a new event in it goes to the server."""
+    url, folder = radicale
+    uid = eds.run("caldav", "Remote", url)["uid"]
+    payload = listed(env, "--days", "10000")
+    assert [(e["title"], e["calendar"]) for e in payload["events"]] == [("Remote thing", "Remote")]
+
+    eds.run("default", uid)
+    created, status, _ = run(env, "create", "--title", "Booked", "--start", "1893585600000", "--end",
+                             "1893589200000")
+    assert status == 0 and created["calendar"] == "Remote", created
+    stored = [p.read_text() for p in folder.glob("*.ics")]
+    assert len(stored) == 2 and any(f"UID:{created['uid']}" in text for text in stored)
 
 
 # --- new events --------------------------------------------------------------------------
