@@ -37,6 +37,7 @@
 #include "platform/linux/calendar/calendar_reader_ical.h"
 #include "platform/linux/evolution/evolution_bus.h"
 #include "platform/linux/evolution/evolution_calls.h"
+#include "platform/linux/evolution/evolution_handles.h"
 
 namespace {
 
@@ -70,10 +71,8 @@ icalcomponent* nativeOf(ICalComponent* component) {
 }
 
 std::string textOf(icalcomponent* component) {
-  char* text = icalcomponent_as_ical_string_r(component);
-  std::string result = text ? text : "";
-  free(text);
-  return result;
+  const IcalStringPtr text(icalcomponent_as_ical_string_r(component));
+  return text ? text.get() : "";
 }
 
 /// An instant as EDS's query language writes it, in UTC, held to the years it reads.
@@ -112,15 +111,10 @@ struct CalendarRead {
   std::string title;
   AsyncCallPtr call;
   GObjectPtr<EClient> client;
-  GSList* components = nullptr;  // ICalComponent, owned
+  GObjectSListPtr components;  // ICalComponent
   std::map<std::string, AsyncCallPtr> zoneCalls;
   std::map<std::string, std::string> zones;  // TZID: its VTIMEZONE's text
   std::string error;
-
-  CalendarRead() = default;
-  CalendarRead(const CalendarRead&) = delete;
-  CalendarRead& operator=(const CalendarRead&) = delete;
-  ~CalendarRead() { g_slist_free_full(components, g_object_unref); }
 };
 
 ECalClient* calClient(const CalendarRead& read) { return E_CAL_CLIENT(read.client.get()); }
@@ -149,10 +143,12 @@ void finishQuery(CalendarRead& read) {
     return;
   }
   GError* raw = nullptr;
-  if (!e_cal_client_get_object_list_finish(calClient(read), read.call->result.get(), &read.components, &raw)) {
-    const GErrorPtr error(raw);
-    read.error = messageOf(error.get(), "it could not be read");
-  }
+  GSList* components = nullptr;
+  const gboolean answered =
+      e_cal_client_get_object_list_finish(calClient(read), read.call->result.get(), &components, &raw);
+  read.components.reset(components);
+  const GErrorPtr error(raw);
+  if (!answered) read.error = messageOf(error.get(), "it could not be read");
 }
 
 void finishZone(CalendarRead& read, const std::string& name, const AsyncCall& call) {
@@ -177,7 +173,7 @@ void readComponents(const CalendarRead& read, const Window& window, EvolutionClo
   };
   std::vector<Item> items;
   std::unordered_map<std::string, std::size_t> byUid;
-  for (GSList* node = read.components; node; node = node->next) {
+  for (GSList* node = read.components.get(); node; node = node->next) {
     icalcomponent* component = nativeOf(asComponent(node->data));
     if (!component || icalcomponent_isa(component) != ICAL_VEVENT_COMPONENT) continue;
     const char* uidText = icalcomponent_get_uid(component);
@@ -248,7 +244,7 @@ class EvolutionCalendarStore final : public CalendarStore {
       if (!read->error.empty()) continue;
       // The VTIMEZONEs of the zones the components name, each asked once.
       std::set<std::string> names;
-      for (GSList* node = read->components; node; node = node->next) {
+      for (GSList* node = read->components.get(); node; node = node->next) {
         if (icalcomponent* component = nativeOf(asComponent(node->data))) addZoneNames(component, names);
       }
       for (const std::string& name : names) {
@@ -348,7 +344,7 @@ class EvolutionCalendarStore final : public CalendarStore {
       const gboolean found =
           e_cal_client_get_object_finish(calClient(read), fetched->result.get(), &component, &readRaw);
       const GErrorPtr readError(readRaw);
-      if (found && component) read.components = g_slist_prepend(read.components, component);
+      if (found && component) read.components.reset(g_slist_prepend(read.components.release(), component));
     }
     std::vector<CalendarEvent> events;
     int64_t eventBytes = kEventBytesPerListing;
@@ -411,18 +407,17 @@ class EvolutionCalendarStore final : public CalendarStore {
   /// The enabled calendars selected for display, as the user's calendar program shows them.
   static std::vector<std::unique_ptr<CalendarRead>> selectedCalendars(ESourceRegistry* registry) {
     std::vector<std::unique_ptr<CalendarRead>> reads;
-    GList* sources = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR);
-    for (GList* node = sources; node; node = node->next) {
+    const GObjectListPtr sources(e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR));
+    for (GList* node = sources.get(); node; node = node->next) {
       auto* source = static_cast<ESource*>(node->data);
       auto* calendar = static_cast<ESourceSelectable*>(e_source_get_extension(source, E_SOURCE_EXTENSION_CALENDAR));
       if (!e_source_selectable_get_selected(calendar)) continue;
       auto read = std::make_unique<CalendarRead>();
-      read->source.reset(static_cast<ESource*>(g_object_ref(source)));
+      read->source = addRef(source);
       const GCharPtr name(e_source_dup_display_name(source));
       read->title = name ? name.get() : "";
       reads.push_back(std::move(read));
     }
-    g_list_free_full(sources, g_object_unref);
     return reads;
   }
 

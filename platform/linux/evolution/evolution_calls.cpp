@@ -4,7 +4,7 @@
 
 void asyncCallReady(GObject* /*source*/, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<AsyncCallPtr> call(static_cast<AsyncCallPtr*>(data));
-  (*call)->result.reset(static_cast<GAsyncResult*>(g_object_ref(result)));
+  (*call)->result = addRef(result);
   (*call)->done = true;
 }
 
