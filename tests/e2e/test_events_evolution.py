@@ -254,25 +254,27 @@ def test_status_never_starts_the_service(env):
 
 # --- the choice of store -----------------------------------------------------------------
 
-@pytest.mark.parametrize("setup, expected", [
-    ("registry", ["From EDS"]),                 # no vdir, the registry runs: EDS
-    ("registry+vdir", ["From files"]),          # the default vdir folder is there: files
-    ("registry+directory", ["From files"]),     # a calendar root is set: files
-    ("no registry", []),                        # nothing runs: files (none there)
+@pytest.mark.parametrize("setup, store, expected", [
+    ("registry", "", ["From EDS"]),                     # auto: no vdir, the registry runs
+    ("registry+vdir", "", ["From files"]),              # auto: the default vdir folder is there
+    ("registry+directory", "", ["From files"]),         # auto: a calendar root is set
+    ("no registry", "", []),                            # auto: nothing runs: the files (none there)
+    ("registry+vdir", "store = evolution", ["From EDS"]),
+    ("registry", "store = files", []),
+    ("registry+vdir", "store = something else", ["From files"]),  # read as auto
 ])
-def test_auto_choice(env, tmp_path, setup, expected):
+def test_choice_of_store(env, tmp_path, setup, store, expected):
     bus = EvolutionBus(env)
     env.grant("calendar", "full")
     try:
-        if "registry" in setup and not setup.startswith("no"):
+        if not setup.startswith("no"):
             bus.calendar("Work", event("e1", "From EDS"))
         files = tmp_path / "elsewhere" if "directory" in setup else env.calendars
         if "vdir" in setup or "directory" in setup:
             (files / "cal").mkdir(parents=True)
-            (files / "cal" / "a.ics").write_text(
-                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + event("f1", "From files").replace("\n", "\r\n") +
-                "END:VCALENDAR\r\n")
-        env.settings(f"[calendar]\ndirectory = {files}\n" if "directory" in setup else "")
+            (files / "cal" / "a.ics").write_text(vcalendar(event("f1", "From files")))
+        directory = f"directory = {files}\n" if "directory" in setup else ""
+        env.settings(f"[calendar]\n{directory}{store}\n")
         payload = listed(env, "--days", "10000")
         if setup.startswith("no"):
             assert bus.run("has-owner", REGISTRY)["owned"] is False  # nor did the choice start it
