@@ -68,10 +68,12 @@ class CalendarStore {
   /// Asks for full access, showing the permission prompt when one is due.
   virtual void requestFullAccess(AccessCompletion completion) = 0;
 
-  /// The events of all calendars that lie in [start, end), in no particular order.
+  /// The events of all calendars that lie in [start, end), in no particular order. A store that
+  /// lives in a service throws std::runtime_error, with a message for people, when the service
+  /// cannot be reached: no events is an answer, not a failure.
   virtual std::vector<CalendarEvent> events(double start, double end) = 0;
 
-  /// The default calendar for new events, or none.
+  /// The default calendar for new events, or none. Throws as events() does.
   virtual std::optional<Calendar> defaultCalendarForNewEvents() = 0;
 
   /// Saves and commits one event; on success the event as read back from the store.

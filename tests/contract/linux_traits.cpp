@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/calendar/calendar_store_ical.h"
 #include "tests/support/test_home.h"
 
 namespace fs = std::filesystem;
@@ -174,7 +175,7 @@ const PrivateBus& privateBus() {
 }  // namespace
 
 IcalCalendarStoreTraits::IcalCalendarStoreTraits() { freshFixtures(); }
-std::unique_ptr<CalendarStore> IcalCalendarStoreTraits::makeStore() { return makeCalendarStore(); }
+std::unique_ptr<CalendarStore> IcalCalendarStoreTraits::makeStore() { return makeFilesCalendarStore(); }
 std::string IcalCalendarStoreTraits::defaultCalendarTitle() const { return kCalendarTitle; }
 void IcalCalendarStoreTraits::recordDecision(int rawState) { record("calendar", rawState); }
 void IcalCalendarStoreTraits::answerPrompts(PromptAnswer given) { answer(given); }

@@ -48,3 +48,7 @@ void requestCalendarAccessWithPrompt(const std::string& bundleId, AccessCompleti
               std::move(completion))
       .detach();
 }
+
+int calendarAuthorizationStatus(const std::string& bundleId) {
+  return rawStateOfEntry(kCalendarService, readPrivacyGrant(bundleId, kCalendarService));
+}

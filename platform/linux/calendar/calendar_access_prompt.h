@@ -8,3 +8,6 @@
 /// then calls the completion there; a dismissed or impossible prompt is "not granted" and is
 /// not recorded.
 void requestCalendarAccessWithPrompt(const std::string& bundleId, AccessCompletion completion);
+
+/// The raw calendar permission state recorded for `bundleId`, at once and without a prompt.
+int calendarAuthorizationStatus(const std::string& bundleId);

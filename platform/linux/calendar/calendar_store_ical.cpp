@@ -1,20 +1,18 @@
 // The calendar store on Linux: a vdir of iCalendar files (one folder per calendar, one .ics file
 // per item), listed through an index of them, with the permission kept in the privacy records.
+#include "platform/linux/calendar/calendar_store_ical.h"
+
 #include "platform/bundle_info.h"
 #include "platform/linux/calendar/calendar_access_prompt.h"
 #include "platform/linux/calendar/calendar_folders.h"
 #include "platform/linux/calendar/calendar_index_listing.h"
 #include "platform/linux/calendar/calendar_writer_ical.h"
-#include "platform/linux/privacy/privacy_grants.h"
-#include "platform/linux/privacy/privacy_vocabulary.h"
 
 namespace {
 
 class IcalCalendarStore final : public CalendarStore {
  public:
-  int authorizationStatus() override {
-    return rawStateOfEntry(kCalendarService, readPrivacyGrant(mainBundleInfo().identifier(), kCalendarService));
-  }
+  int authorizationStatus() override { return calendarAuthorizationStatus(mainBundleInfo().identifier()); }
 
   void requestFullAccess(AccessCompletion completion) override {
     requestCalendarAccessWithPrompt(mainBundleInfo().identifier(), std::move(completion));
@@ -33,4 +31,4 @@ class IcalCalendarStore final : public CalendarStore {
 
 }  // namespace
 
-std::unique_ptr<CalendarStore> makeCalendarStore() { return std::make_unique<IcalCalendarStore>(); }
+std::unique_ptr<CalendarStore> makeFilesCalendarStore() { return std::make_unique<IcalCalendarStore>(); }

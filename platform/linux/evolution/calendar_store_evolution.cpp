@@ -1,0 +1,437 @@
+// The calendar store over evolution-data-server (EDS), where a GNOME-like desktop keeps the
+// user's calendars: local ones, and Google, CalDAV or Exchange accounts added through GNOME Online
+// Accounts. It lists every enabled calendar that is selected for display, titled by its display
+// name, and saves new events in the registry's default calendar. EDS answers the window's query
+// with the stored iCalendar components; each UID's components (its series and their overrides)
+// are read by the same iCalendar core as a vdir file, so the same data lists the same way in both
+// stores. The permission is the privacy records' and the prompt's, as for the files: EDS has no
+// permission of its own.
+//
+// Every wait is bounded. The registry is given kRegistryTime: its first start here takes 2 to 3 s
+// (the bus starts the registry, which starts dconf). The calendars are then opened and asked
+// together within kCalendarsTime: the calendar factory's first start takes about 0.5 s, and a
+// local calendar of 10,000 events opens in 1 to 2 s. A calendar is opened without waiting for its
+// backend to report itself connected: that wait never ends on a machine without network (libecal
+// callers that wait see their whole timeout pass), and the stored data answers either way. A
+// calendar that fails or is late alone is left out; when every one of them fails, or the registry
+// cannot be reached, the listing is an error, never an empty agenda.
+#include "platform/linux/evolution/calendar_store_evolution.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include <libecal/libecal.h>
+#include <libedataserver/libedataserver.h>
+#include <libical/ical.h>
+
+#include "platform/bundle_info.h"
+#include "platform/linux/calendar/calendar_access_prompt.h"
+#include "platform/linux/calendar/calendar_new_event_ical.h"
+#include "platform/linux/calendar/calendar_object_ical.h"
+#include "platform/linux/calendar/calendar_reader_ical.h"
+#include "platform/linux/evolution/evolution_bus.h"
+#include "platform/linux/evolution/evolution_calls.h"
+#include "platform/linux/evolution/evolution_handles.h"
+
+namespace {
+
+using std::chrono::seconds;
+
+constexpr auto kRegistryTime = seconds(5);
+constexpr auto kCalendarsTime = seconds(6);
+// A listing ends by then, whatever the service does: what the calendars gave is read until then at
+// the latest, and at most 16 MiB of events are kept, as the files store keeps.
+constexpr auto kListingTime = seconds(15);
+constexpr int64_t kEventBytesPerListing = 16 << 20;
+// Don't wait for a backend to report itself connected (the value libecal reads as "no wait").
+constexpr guint32 kNoConnectedWait = static_cast<guint32>(-1);
+
+const std::string kServiceName = "The calendar service (evolution-data-server)";
+
+std::string secondsText(seconds time) { return std::to_string(time.count()) + " seconds"; }
+
+/// A message as a sentence that ends with one full stop.
+std::string sentence(std::string text) {
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  return text + ".";
+}
+
+std::string quoted(const std::string& title) { return "\u201c" + title + "\u201d"; }
+
+ICalComponent* asComponent(gpointer data) { return static_cast<ICalComponent*>(data); }
+
+icalcomponent* nativeOf(ICalComponent* component) {
+  return static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(component)));
+}
+
+std::string textOf(icalcomponent* component) {
+  const IcalStringPtr text(icalcomponent_as_ical_string_r(component));
+  return text ? text.get() : "";
+}
+
+/// An instant as EDS's query language writes it, in UTC, held to the years it reads.
+std::string queryTime(double instant) {
+  constexpr double kFirst = -62135596800.0;  // 0001-01-01T00:00:00Z
+  constexpr double kLast = 253402300799.0;   // 9999-12-31T23:59:59Z
+  const auto whole = static_cast<time_t>(std::clamp(instant, kFirst, kLast));
+  std::tm utc{};
+  gmtime_r(&whole, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+/// The window's events and every component of a series (its master, whatever its times, and all
+/// its overrides, also those moved out of the window): the core expands series itself, so that a
+/// series lists as the files store lists it, whatever EDS's own expansion would say.
+std::string windowQuery(const Window& window) {
+  return "(or (has-recurrences?) (occur-in-time-range? (make-time \"" + queryTime(std::floor(window.start)) +
+         "\") (make-time \"" + queryTime(std::ceil(window.end)) + "\")))";
+}
+
+/// The TZID parameters of a component's properties. A parameter value that starts with white space
+/// (`TZID= 1`, as Exchange writes it) also names the zone without it: libical drops that space
+/// from the VTIMEZONE's own TZID when evolution-data-server loads the calendar.
+void addZoneNames(icalcomponent* component, std::set<std::string>& names) {
+  for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
+       p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+    if (icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
+      const char* name = icalparameter_get_tzid(tzid);
+      if (!name || !*name) continue;
+      const std::string_view value(name);
+      names.emplace(value);
+      const std::size_t first = value.find_first_not_of(" \t");
+      if (first != 0 && first != std::string_view::npos) names.emplace(value.substr(first));
+    }
+  }
+}
+
+/// One calendar's part of a listing.
+struct CalendarRead {
+  GObjectPtr<ESource> source;
+  std::string title;
+  AsyncCallPtr call;
+  GObjectPtr<EClient> client;
+  GObjectSListPtr components;  // ICalComponent
+  std::map<std::string, AsyncCallPtr> zoneCalls;
+  std::map<std::string, std::string> zones;  // TZID: its VTIMEZONE's text
+  std::string error;
+};
+
+ECalClient* calClient(const CalendarRead& read) { return E_CAL_CLIENT(read.client.get()); }
+
+/// Starts opening `source`'s events.
+AsyncCallPtr startConnect(ESource* source) {
+  auto call = std::make_shared<AsyncCall>();
+  e_cal_client_connect(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, kNoConnectedWait, call->cancellable.get(),
+                       asyncCallReady, asyncCallData(call));
+  return call;
+}
+
+/// The opened client of a finished connect call, or the reason it is not there.
+std::variant<GObjectPtr<EClient>, std::string> finishConnect(const AsyncCallPtr& call, seconds bound) {
+  if (!call->done) return "it did not open within " + secondsText(bound);
+  GError* raw = nullptr;
+  GObjectPtr<EClient> client(e_cal_client_connect_finish(call->result.get(), &raw));
+  const GErrorPtr error(raw);
+  if (!client) return messageOf(error.get(), "it could not be opened");
+  return client;
+}
+
+void finishQuery(CalendarRead& read) {
+  if (!read.call->done) {
+    read.error = "it did not answer within " + secondsText(kCalendarsTime);
+    return;
+  }
+  GError* raw = nullptr;
+  GSList* components = nullptr;
+  const gboolean answered =
+      e_cal_client_get_object_list_finish(calClient(read), read.call->result.get(), &components, &raw);
+  read.components.reset(components);
+  const GErrorPtr error(raw);
+  if (!answered) read.error = messageOf(error.get(), "it could not be read");
+}
+
+void finishZone(CalendarRead& read, const std::string& name, const AsyncCall& call) {
+  if (!call.done) return;
+  ICalTimezone* zone = nullptr;
+  GError* raw = nullptr;
+  const gboolean found = e_cal_client_get_timezone_finish(calClient(read), call.result.get(), &zone, &raw);
+  const GErrorPtr error(raw);
+  // The zone belongs to the client's cache.
+  if (!found || !zone) return;
+  const GObjectPtr<ICalComponent> component(i_cal_timezone_get_component(zone));
+  if (component) read.zones[name] = textOf(nativeOf(component.get()));
+}
+
+/// The events of one calendar's components in the window, each UID read as one calendar object.
+void readComponents(const CalendarRead& read, const Window& window, EvolutionClock::time_point deadline,
+                    int64_t& eventBytes, std::vector<CalendarEvent>& out) {
+  struct Item {
+    std::string uid;
+    std::string events;
+    std::set<std::string> zones;
+  };
+  std::vector<Item> items;
+  std::unordered_map<std::string, std::size_t> byUid;
+  for (GSList* node = read.components.get(); node; node = node->next) {
+    icalcomponent* component = nativeOf(asComponent(node->data));
+    if (!component || icalcomponent_isa(component) != ICAL_VEVENT_COMPONENT) continue;
+    const char* uidText = icalcomponent_get_uid(component);
+    const std::string uid = uidText ? uidText : "";
+    const auto [found, added] = byUid.try_emplace(uid, items.size());
+    if (added) items.push_back(Item{uid, {}, {}});
+    Item& item = items[found->second];
+    item.events += textOf(component);
+    addZoneNames(component, item.zones);
+  }
+  for (Item& item : items) {
+    if (EvolutionClock::now() > deadline || eventBytes < 0) return;
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (const std::string& zone : item.zones) {
+      if (const auto found = read.zones.find(zone); found != read.zones.end()) text += found->second;
+    }
+    text += item.events;
+    text += "END:VCALENDAR\r\n";
+    std::string().swap(item.events);
+    FileBudget budget{kStepsPerCalendarItem, kOccurrencesPerCalendarItem,
+                      std::min(EvolutionClock::now() + kTimePerCalendarFile, deadline)};
+    readCalendarText(std::move(text), item.uid, read.title, window, budget, eventBytes, out);
+  }
+}
+
+class EvolutionCalendarStore final : public CalendarStore {
+ public:
+  int authorizationStatus() override { return calendarAuthorizationStatus(mainBundleInfo().identifier()); }
+
+  void requestFullAccess(AccessCompletion completion) override {
+    requestCalendarAccessWithPrompt(mainBundleInfo().identifier(), std::move(completion));
+  }
+
+  std::vector<CalendarEvent> events(double start, double end) override {
+    const auto began = EvolutionClock::now();
+    ESourceRegistry* registry = connectedRegistry(began + kRegistryTime);
+    std::vector<CalendarEvent> events;
+    const Window window = listingWindow(start, end);
+    if (window.end < window.start) return events;
+
+    std::vector<std::unique_ptr<CalendarRead>> reads = selectedCalendars(registry);
+    if (reads.empty()) return events;
+    const auto calendarsDeadline = EvolutionClock::now() + kCalendarsTime;
+
+    std::vector<AsyncCallPtr> calls;
+    for (auto& read : reads) calls.push_back(read->call = startConnect(read->source.get()));
+    waitForCalls(calls, calendarsDeadline);
+    calls.clear();
+    const std::string query = windowQuery(window);
+    for (auto& read : reads) {
+      auto client = finishConnect(read->call, kCalendarsTime);
+      read->call.reset();
+      if (auto* reason = std::get_if<std::string>(&client)) {
+        read->error = *reason;
+        continue;
+      }
+      read->client = std::move(std::get<GObjectPtr<EClient>>(client));
+      read->call = std::make_shared<AsyncCall>();
+      e_cal_client_get_object_list(calClient(*read), query.c_str(), read->call->cancellable.get(), asyncCallReady,
+                                   asyncCallData(read->call));
+      calls.push_back(read->call);
+    }
+    waitForCalls(calls, calendarsDeadline);
+    calls.clear();
+    for (auto& read : reads) {
+      if (!read->call) continue;
+      finishQuery(*read);
+      if (!read->error.empty()) continue;
+      // The VTIMEZONEs of the zones the components name, each asked once.
+      std::set<std::string> names;
+      for (GSList* node = read->components.get(); node; node = node->next) {
+        if (icalcomponent* component = nativeOf(asComponent(node->data))) addZoneNames(component, names);
+      }
+      for (const std::string& name : names) {
+        auto call = std::make_shared<AsyncCall>();
+        e_cal_client_get_timezone(calClient(*read), name.c_str(), call->cancellable.get(), asyncCallReady,
+                                  asyncCallData(call));
+        read->zoneCalls.emplace(name, call);
+        calls.push_back(call);
+      }
+    }
+    // A zone that is late or missing reads as a zone the calendar does not describe.
+    waitForCalls(calls, calendarsDeadline);
+
+    const auto readingDeadline = began + kListingTime;
+    int64_t eventBytes = kEventBytesPerListing;
+    std::string failures;
+    std::size_t failed = 0;
+    for (auto& read : reads) {
+      if (!read->error.empty()) {
+        ++failed;
+        if (!failures.empty()) failures += " ";
+        failures += quoted(read->title) + ": " + sentence(read->error);
+        continue;
+      }
+      for (const auto& [name, call] : read->zoneCalls) finishZone(*read, name, *call);
+      readComponents(*read, window, readingDeadline, eventBytes, events);
+    }
+    if (failed == reads.size()) {
+      throw std::runtime_error("None of the calendars in evolution-data-server could be read. " + failures);
+    }
+    return events;
+  }
+
+  std::optional<Calendar> defaultCalendarForNewEvents() override {
+    ESourceRegistry* registry = connectedRegistry(EvolutionClock::now() + kRegistryTime);
+    const GObjectPtr<ESource> source(e_source_registry_ref_default_calendar(registry));
+    if (!source || !e_source_registry_check_enabled(registry, source.get()) ||
+        !e_source_has_extension(source.get(), E_SOURCE_EXTENSION_CALENDAR)) {
+      return std::nullopt;
+    }
+    const GCharPtr name(e_source_dup_display_name(source.get()));
+    return Calendar{e_source_get_uid(source.get()), name ? name.get() : ""};
+  }
+
+  std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent& event) override {
+    ESourceRegistry* registry = connectedRegistry(EvolutionClock::now() + kRegistryTime);
+    const std::string uid = newEventUid();
+    const auto text = newEventText(event, uid);
+    if (const auto* refused = std::get_if<StoreError>(&text)) return *refused;
+    const GObjectPtr<ESource> source(e_source_registry_ref_source(registry, event.calendar.identifier.c_str()));
+    const std::string name = quoted(event.calendar.title);
+    if (!source) return StoreError{"The calendar " + name + " is no longer in evolution-data-server."};
+
+    const auto deadline = EvolutionClock::now() + kCalendarsTime;
+    const AsyncCallPtr connect = startConnect(source.get());
+    waitForCalls(std::vector<AsyncCallPtr>{connect}, deadline);
+    auto opened = finishConnect(connect, kCalendarsTime);
+    if (auto* reason = std::get_if<std::string>(&opened)) {
+      return StoreError{"Could not open the calendar " + name + ": " + sentence(*reason)};
+    }
+    CalendarRead read;
+    read.client = std::move(std::get<GObjectPtr<EClient>>(opened));
+    read.title = event.calendar.title;
+    if (e_client_is_readonly(read.client.get())) {
+      return StoreError{"The default calendar " + name +
+                        " is read-only, so the event was not saved. Choose another default calendar for new "
+                        "events in Calendar."};
+    }
+
+    const GObjectPtr<ICalComponent> calendar(i_cal_component_new_from_string(std::get<std::string>(text).c_str()));
+    const GObjectPtr<ICalComponent> vevent(
+        calendar ? i_cal_component_get_first_component(calendar.get(), I_CAL_VEVENT_COMPONENT) : nullptr);
+    if (!vevent) return StoreError{"The event could not be put into iCalendar form."};
+    const auto created = std::make_shared<AsyncCall>();
+    e_cal_client_create_object(calClient(read), vevent.get(), E_CAL_OPERATION_FLAG_NONE, created->cancellable.get(),
+                               asyncCallReady, asyncCallData(created));
+    if (!waitForCalls(std::vector<AsyncCallPtr>{created}, deadline)) {
+      return StoreError{kServiceName + " did not confirm the save within " + secondsText(kCalendarsTime) +
+                        "; the event may still appear in " + name + "."};
+    }
+    GError* raw = nullptr;
+    gchar* savedUid = nullptr;
+    const gboolean saved = e_cal_client_create_object_finish(calClient(read), created->result.get(), &savedUid, &raw);
+    const GErrorPtr error(raw);
+    const GCharPtr savedUidText(savedUid);
+    if (!saved)
+      return StoreError{"Could not save the event in " + name + ": " + sentence(messageOf(error.get(), "refused"))};
+    const std::string stored = savedUidText ? savedUidText.get() : uid;
+
+    // Read back the one event, over a window that holds its start, as the files store does.
+    const auto fetched = std::make_shared<AsyncCall>();
+    e_cal_client_get_object(calClient(read), stored.c_str(), nullptr, fetched->cancellable.get(), asyncCallReady,
+                            asyncCallData(fetched));
+    if (waitForCalls(std::vector<AsyncCallPtr>{fetched}, deadline)) {
+      ICalComponent* component = nullptr;
+      GError* readRaw = nullptr;
+      const gboolean found =
+          e_cal_client_get_object_finish(calClient(read), fetched->result.get(), &component, &readRaw);
+      const GErrorPtr readError(readRaw);
+      if (found && component) read.components.reset(g_slist_prepend(read.components.release(), component));
+    }
+    std::vector<CalendarEvent> events;
+    int64_t eventBytes = kEventBytesPerListing;
+    readComponents(read, Window{event.startDate - 1, event.startDate + 1}, EvolutionClock::now() + kTimePerCalendarFile,
+                   eventBytes, events);
+    for (auto& saved_ : events) {
+      if (saved_.calendarItemIdentifier == stored) return std::move(saved_);
+    }
+    return StoreError{"The event was saved in " + name + " but could not be read back."};
+  }
+
+ private:
+  /// The registry, connected once per run; throws when it cannot be reached in time. The registry
+  /// is started first by name, as a desktop session's bus would start it: without that step a
+  /// missing service reads as a registry without calendars.
+  ESourceRegistry* connectedRegistry(EvolutionClock::time_point deadline) {
+    if (registry_) return registry_.get();
+    const auto unavailable = [](const std::string& why) {
+      return std::runtime_error(kServiceName + " is not available: " + why);
+    };
+    const auto late = [] {
+      return std::runtime_error(kServiceName + " did not answer within " + secondsText(kRegistryTime) + ".");
+    };
+    if (sessionBusAddress().empty()) throw unavailable("there is no session bus.");
+
+    const auto bus = std::make_shared<AsyncCall>();
+    g_bus_get(G_BUS_TYPE_SESSION, bus->cancellable.get(), asyncCallReady, asyncCallData(bus));
+    if (!waitForCalls(std::vector<AsyncCallPtr>{bus}, deadline)) throw late();
+    GError* raw = nullptr;
+    const GObjectPtr<GDBusConnection> connection(g_bus_get_finish(bus->result.get(), &raw));
+    GErrorPtr error(raw);
+    if (!connection) throw unavailable(sentence(messageOf(error.get(), "the session bus cannot be reached")));
+
+    const auto started = std::make_shared<AsyncCall>();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - EvolutionClock::now());
+    g_dbus_connection_call(connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "StartServiceByName", g_variant_new("(su)", kRegistryName, 0u), G_VARIANT_TYPE("(u)"),
+                           G_DBUS_CALL_FLAGS_NONE, static_cast<gint>(std::max<int64_t>(1, left.count())),
+                           started->cancellable.get(), asyncCallReady, asyncCallData(started));
+    if (!waitForCalls(std::vector<AsyncCallPtr>{started}, deadline)) throw late();
+    raw = nullptr;
+    const GVariantPtr reply(g_dbus_connection_call_finish(connection.get(), started->result.get(), &raw));
+    error.reset(raw);
+    if (!reply) {
+      if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) throw late();
+      if (error) g_dbus_error_strip_remote_error(error.get());
+      throw unavailable(sentence(messageOf(error.get(), "it could not be started")));
+    }
+
+    const auto call = std::make_shared<AsyncCall>();
+    e_source_registry_new(call->cancellable.get(), asyncCallReady, asyncCallData(call));
+    if (!waitForCalls(std::vector<AsyncCallPtr>{call}, deadline)) throw late();
+    raw = nullptr;
+    registry_.reset(e_source_registry_new_finish(call->result.get(), &raw));
+    error.reset(raw);
+    if (!registry_) throw unavailable(sentence(messageOf(error.get(), "no answer")));
+    return registry_.get();
+  }
+
+  /// The enabled calendars selected for display, as the user's calendar program shows them.
+  static std::vector<std::unique_ptr<CalendarRead>> selectedCalendars(ESourceRegistry* registry) {
+    std::vector<std::unique_ptr<CalendarRead>> reads;
+    const GObjectListPtr sources(e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR));
+    for (GList* node = sources.get(); node; node = node->next) {
+      auto* source = static_cast<ESource*>(node->data);
+      auto* calendar = static_cast<ESourceSelectable*>(e_source_get_extension(source, E_SOURCE_EXTENSION_CALENDAR));
+      if (!e_source_selectable_get_selected(calendar)) continue;
+      auto read = std::make_unique<CalendarRead>();
+      read->source = addRef(source);
+      const GCharPtr name(e_source_dup_display_name(source));
+      read->title = name ? name.get() : "";
+      reads.push_back(std::move(read));
+    }
+    return reads;
+  }
+
+  GObjectPtr<ESourceRegistry> registry_;
+};
+
+}  // namespace
+
+std::unique_ptr<CalendarStore> makeEvolutionCalendarStore() { return std::make_unique<EvolutionCalendarStore>(); }
