@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <string>
 
 #include "platform/linux/support/posix_handles.h"
 #include "platform/linux/update_framework/update_settings_keyfile.h"
@@ -21,7 +23,8 @@ class UpdateSettingsFile : public ::testing::Test {
     return readUpdateSettings(path_);
   }
 
-  std::string path_ = ::testing::TempDir() + "software-update.ini";
+  // One file per test process: ctest runs the cases of this fixture side by side.
+  std::string path_ = ::testing::TempDir() + "software-update-" + std::to_string(getpid()) + ".ini";
 };
 
 TEST_F(UpdateSettingsFile, ReadsTheKeysWithTheirDefaults) {
