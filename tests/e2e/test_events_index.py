@@ -4,8 +4,12 @@ import importlib.machinery
 import importlib.util
 import json
 import os
+import pwd
+import random
 import shutil
+import signal
 import sqlite3
+import stat
 import subprocess
 import threading
 import time
@@ -18,7 +22,7 @@ from test_events import clock_at
 CORPUS = FIXTURES / "agenda_corpus"
 NOW = "2026-03-20 09:00:00"
 OURS = 0x4F52564E  # the index's application id
-SCHEMA = 2
+SCHEMA = 3
 
 
 def load_bench():
@@ -33,9 +37,10 @@ def index_path(env):
     return env.cache / "orvane" / "calendar-index.sqlite"
 
 
-def run_events(env, *args, zone="Europe/Berlin", direct=False, prefix=(), cache=None):
-    """(listing without its clock reading, standard error, exit status) of one run."""
-    extra = dict(clock_at(NOW, env), TZ=zone)
+def run_events(env, *args, zone="Europe/Berlin", direct=False, prefix=(), cache=None, real_clock=False):
+    """(listing without its clock reading, standard error, exit status) of one run, at NOW or, with
+    `real_clock`, now: only files changed 2 s before the clock's now are kept in the index."""
+    extra = dict({} if real_clock else clock_at(NOW, env), TZ=zone)
     if direct:
         # A cache folder that cannot be made: the listing reads every file itself.
         blocker = env.root / "not-a-folder"
@@ -51,9 +56,9 @@ def run_events(env, *args, zone="Europe/Berlin", direct=False, prefix=(), cache=
     return payload, result.stderr, result.returncode
 
 
-def assert_same_as_direct(env, *args, zone="Europe/Berlin", **how):
-    listed, stderr, status = run_events(env, *args, zone=zone, **how)
-    direct, _, _ = run_events(env, *args, zone=zone, direct=True)
+def assert_same_as_direct(env, *args, zone="Europe/Berlin", real_clock=False, **how):
+    listed, stderr, status = run_events(env, *args, zone=zone, real_clock=real_clock, **how)
+    direct, _, _ = run_events(env, *args, zone=zone, direct=True, real_clock=real_clock)
     assert (stderr, status) == (b"", 0)
     assert listed == direct
     return listed
@@ -216,3 +221,169 @@ def test_listings_beside_new_events_never_see_half_an_index(corpus):
         # Each listing shows the calendar as it was at one moment: all it held before, and some
         # of the new events.
         assert first <= events_of(payload) <= events_of(final)
+
+
+def many_events(env, files, per_file, notes=""):
+    """`files` files of `per_file` single events each, spread over the ten months around now."""
+    now = time.time()
+    folder = env.calendars / "big"
+    folder.mkdir(parents=True)
+    for f in range(files):
+        body = []
+        for i in range(per_file):
+            start = now - 150 * 86400 + (i * files + f) * (300 * 86400 / (files * per_file))
+            body.append(f"BEGIN:VEVENT\r\nUID:e-{f}-{i}\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Event {f}.{i}\r\n"
+                        f"DTSTART:{time.strftime('%Y%m%dT%H%M%SZ', time.gmtime(start))}\r\nDURATION:PT30M\r\n"
+                        f"{notes}END:VEVENT\r\n")
+        (folder / f"file-{f}.ics").write_text("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" +
+                                              "".join(body) + "END:VCALENDAR\r\n", newline="")
+    time.sleep(2.1)  # files changed within 2 s are read again, whatever the index holds
+
+
+def test_a_listing_paused_while_it_reads_hides_nothing_from_the_next(env):
+    env.grant("calendar", "full")
+    many_events(env, 3, 20_000)
+    for pause_after in (0.25, 0.5, 1.0):
+        shutil.rmtree(index_path(env).parent, ignore_errors=True)
+        command = [str(BIN / "calendar-helper"), "events"]
+        paused = subprocess.Popen(command, env={**env.vars, "TZ": "Europe/Berlin"},
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(pause_after)
+        paused.send_signal(signal.SIGSTOP)
+        time.sleep(3)
+        paused.send_signal(signal.SIGCONT)
+        assert paused.wait(timeout=60) == 0
+        listed = assert_same_as_direct(env, real_clock=True)
+        assert listed["eventCount"] > 3000, pause_after
+
+
+def peak_kib(env, *args, direct=False):
+    """(payload, peak resident memory in KiB) of one `events` run."""
+    extra = {"TZ": "Europe/Berlin"}
+    if direct:
+        extra["XDG_CACHE_HOME"] = str(env.root / "no-cache")
+        (env.root / "no-cache").write_text("")
+    process = subprocess.Popen([str(BIN / "calendar-helper"), "events", *args], env={**env.vars, **extra},
+                               stdout=subprocess.PIPE)
+    out = process.stdout.read()
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    assert process.returncode == 0
+    payload = json.loads(out)
+    payload.pop("updatedAt")
+    return payload, usage.ru_maxrss
+
+
+def test_notes_of_megabytes_cost_the_index_no_more_than_the_direct_read(env):
+    env.grant("calendar", "full")
+    notes = "DESCRIPTION:" + "Long notes, " * (7_300_000 // 12) + "\r\n"
+    many_events(env, 8, 1, notes=notes)
+    direct, direct_peak = peak_kib(env, "--days", "160", "--lookback-hours", "3700", direct=True)
+    assert direct["eventCount"] == 8
+    assert len(direct["events"][0]["description"]) == 400
+    for run in ("cold", "warm"):
+        began = time.monotonic()
+        indexed, peak = peak_kib(env, "--days", "160", "--lookback-hours", "3700")
+        assert indexed == direct, run
+        assert peak < direct_peak + 20_000, (run, peak, direct_peak)
+        assert time.monotonic() - began < 10
+    assert index_path(env).stat().st_size < 1_000_000
+
+
+def stored_blobs(env):
+    with sqlite3.connect(index_path(env)) as db:
+        return ([("weeks", row) for row in db.execute("SELECT id, events FROM weeks")] +
+                [("fileparts", row) for row in db.execute("SELECT rowid, files FROM fileparts")])
+
+
+def put_blob(env, table, row_id, blob):
+    with sqlite3.connect(index_path(env)) as db:
+        column = "events" if table == "weeks" else "files"
+        key = "id" if table == "weeks" else "rowid"
+        db.execute(f"UPDATE {table} SET {column} = ? WHERE {key} = ?", (blob, row_id))
+
+
+def test_a_damaged_index_gives_the_direct_listing_and_is_made_anew(env):
+    env.grant("calendar", "full")
+    many_events(env, 6, 40)
+    listed = assert_same_as_direct(env, real_clock=True)
+    assert listed["eventCount"] > 10
+    title = listed["events"][0]["title"].encode()
+    for table, (row_id, blob) in stored_blobs(env):
+        put_blob(env, table, row_id, blob.replace(title, b"\xff" + title[1:]))
+    for _ in range(2):
+        assert assert_same_as_direct(env, real_clock=True) == listed
+    assert all(b"\xff" + title[1:] not in r[1] for _, r in stored_blobs(env))
+
+    rng = random.Random(5)
+    for _ in range(60):
+        table, (row_id, blob) = rng.choice(stored_blobs(env))
+        damaged = bytearray(blob)
+        damaged[rng.randrange(len(damaged))] ^= 1 << rng.randrange(8)
+        put_blob(env, table, row_id, bytes(damaged))
+        assert assert_same_as_direct(env, real_clock=True) == listed
+
+
+CRAFTED = {
+    "weeks as an endless view": "DROP TABLE weeks; CREATE VIEW weeks(id, week, folder, events) AS "
+                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                                "SELECT i, i % 7, 1, x'' FROM n;",
+    "a trigger": "CREATE TRIGGER t AFTER UPDATE ON folders BEGIN DELETE FROM meta; END;",
+    "a column of another type": "DROP TABLE fileparts; CREATE TABLE fileparts(folder INTEGER NOT NULL, "
+                                "part TEXT NOT NULL, files BLOB NOT NULL, PRIMARY KEY(folder, part));",
+    "another index": "CREATE INDEX extra ON weeks(folder);",
+}
+
+
+@pytest.mark.parametrize("craft", CRAFTED)
+def test_an_index_of_another_shape_gives_the_direct_listing_in_time(corpus, craft):
+    listed = assert_same_as_direct(corpus)
+    with sqlite3.connect(index_path(corpus)) as db:
+        db.executescript(CRAFTED[craft])
+    began = time.monotonic()
+    assert assert_same_as_direct(corpus) == listed
+    assert time.monotonic() - began < 10
+    with sqlite3.connect(index_path(corpus)) as db:
+        assert db.execute("SELECT count(*) FROM sqlite_schema WHERE type IN ('view', 'trigger')").fetchone()[0] == 0
+
+
+def test_the_index_is_the_users_alone(corpus):
+    listed = assert_same_as_direct(corpus)
+    folder = index_path(corpus).parent
+    assert stat.S_IMODE(folder.stat().st_mode) == 0o700
+    for name in ("calendar-index.sqlite", "calendar-index.sqlite-wal"):
+        assert stat.S_IMODE((folder / name).stat().st_mode) == 0o600, name
+    # Made by an earlier version, open to others: closed.
+    folder.chmod(0o755)
+    index_path(corpus).chmod(0o644)
+    assert_same_as_direct(corpus)
+    assert stat.S_IMODE(folder.stat().st_mode) == 0o700
+    assert stat.S_IMODE(index_path(corpus).stat().st_mode) == 0o600
+    assert listed["eventCount"] > 0
+
+
+@pytest.mark.parametrize("case", ["writable by others", "a link to another folder", "a link at the index",
+                                  "another user's folder"])
+def test_a_cache_folder_that_others_could_change_is_not_used(corpus, case, tmp_path):
+    folder = index_path(corpus).parent
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir(mode=0o700)
+    if case == "writable by others":
+        folder.mkdir(mode=0o777)
+        folder.chmod(0o777)
+    elif case == "a link to another folder":
+        folder.symlink_to(elsewhere)
+    elif case == "a link at the index":
+        folder.mkdir(mode=0o700)
+        index_path(corpus).symlink_to(elsewhere / "planted.sqlite")
+    else:
+        if os.geteuid() != 0:
+            pytest.skip("needs root to make a folder of another user")
+        folder.mkdir(mode=0o700)
+        nobody = pwd.getpwnam("nobody")
+        os.chown(folder, nobody.pw_uid, nobody.pw_gid)
+    for _ in range(2):
+        assert_same_as_direct(corpus)
+    assert list(elsewhere.iterdir()) == []
+    if case != "a link at the index":
+        assert not index_path(corpus).exists()

@@ -1,7 +1,10 @@
 #include "platform/linux/calendar/calendar_index_codec.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
+
+#include <glib.h>
 
 namespace {
 
@@ -14,6 +17,7 @@ constexpr unsigned kLocation = 16;
 constexpr unsigned kNotes = 32;
 constexpr unsigned kCalendar = 64;           // a title of its own
 constexpr unsigned kCalendarOfFolder = 128;  // the folder's title
+constexpr unsigned kAllFields = 255;
 
 void putNumber(uint64_t value, std::string& out) {
   while (value >= 0x80) {
@@ -81,12 +85,58 @@ bool skipText(std::string_view& bytes) {
   return true;
 }
 
-bool getOptionalText(std::string_view& bytes, bool present, std::optional<std::string>& text) {
-  if (!present) return true;
-  return getText(bytes, text.emplace());
+bool isValidText(std::string_view text) {
+  return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
 }
 
+bool isTime(double time) { return std::isfinite(time) && std::fabs(time) < 9e15; }
+
+/// A text that the listing may write out: valid UTF-8.
+bool getValidText(std::string_view& bytes, std::string& text) { return getText(bytes, text) && isValidText(text); }
+
+bool getOptionalText(std::string_view& bytes, bool present, std::optional<std::string>& text) {
+  if (!present) return true;
+  return getValidText(bytes, text.emplace());
+}
+
+bool getTime(std::string_view& bytes, double& time) { return getRaw(bytes, time) && isTime(time); }
+
+/// A cover bound: a time, or all of time before or after.
+bool isBound(double bound) { return !std::isnan(bound); }
+
+bool isFileName(std::string_view name) {
+  return name.size() > 4 && name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos &&
+         name.compare(name.size() - 4, 4, ".ics") == 0;
+}
+
+constexpr std::size_t kSealBytes = sizeof(uint64_t);
+
+uint64_t checkOf(std::string_view bytes) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return hash;
+}
+
+bool isValidOptionalText(const std::optional<std::string>& text) { return !text || isValidText(*text); }
+
 }  // namespace
+
+void seal(std::string& bytes) { putRaw(checkOf(bytes), bytes); }
+
+std::optional<std::string_view> unsealed(std::string_view bytes) {
+  if (bytes.size() < kSealBytes) return std::nullopt;
+  std::string_view check = bytes.substr(bytes.size() - kSealBytes);
+  bytes.remove_suffix(kSealBytes);
+  uint64_t expected = 0;
+  if (!getRaw(check, expected) || expected != checkOf(bytes)) return std::nullopt;
+  return bytes;
+}
+
+bool isKeepable(const CalendarEvent& e) {
+  return isTime(e.startDate) && isTime(e.endDate) && isValidText(e.calendarItemIdentifier) &&
+         isValidOptionalText(e.eventIdentifier) && isValidOptionalText(e.title) && isValidOptionalText(e.location) &&
+         isValidOptionalText(e.notes) && isValidOptionalText(e.calendarTitle);
+}
 
 void encodeFiles(const std::vector<IndexedFile>& files, std::string& out) {
   putNumber(files.size(), out);
@@ -114,16 +164,23 @@ void encodeFiles(const std::vector<IndexedFile>& files, std::string& out) {
       previous = static_cast<uint64_t>(week);
     }
   }
+  seal(out);
 }
 
-std::optional<std::vector<IndexedFile>> decodeFiles(std::string_view bytes) {
+std::optional<std::vector<IndexedFile>> decodeFiles(std::string_view sealed) {
+  const std::optional<std::string_view> content = unsealed(sealed);
+  if (!content) return std::nullopt;
+  std::string_view bytes = *content;
   uint64_t count = 0;
   if (!getNumber(bytes, count) || count > bytes.size()) return std::nullopt;
   std::vector<IndexedFile> files(static_cast<std::size_t>(count));
   for (IndexedFile& file : files) {
     uint8_t flags = 0;
     uint64_t weeks = 0;
-    if (!getText(bytes, file.name) || !getSigned(bytes, file.id) || !getRaw(bytes, flags)) return std::nullopt;
+    if (!getText(bytes, file.name) || !isFileName(file.name) || !getSigned(bytes, file.id) || file.id < 1 ||
+        !getRaw(bytes, flags)) {
+      return std::nullopt;
+    }
     file.keeping = static_cast<FileKeeping>(flags & 0x7f);
     if (file.keeping > FileKeeping::spent) return std::nullopt;
     if (flags & 0x80) {
@@ -136,17 +193,19 @@ std::optional<std::vector<IndexedFile>> decodeFiles(std::string_view bytes) {
     const bool covered = file.keeping == FileKeeping::cover || file.keeping == FileKeeping::none;
     file.coverStart = -std::numeric_limits<double>::infinity();
     file.coverEnd = std::numeric_limits<double>::infinity();
-    if ((covered && (!getRaw(bytes, file.coverStart) || !getRaw(bytes, file.coverEnd))) || !getNumber(bytes, weeks) ||
+    if ((covered && (!getRaw(bytes, file.coverStart) || !getRaw(bytes, file.coverEnd))) || !isBound(file.coverStart) ||
+        !isBound(file.coverEnd) || file.coverStart > file.coverEnd || !getNumber(bytes, weeks) ||
         weeks > bytes.size()) {
       return std::nullopt;
     }
     file.weeks.resize(static_cast<std::size_t>(weeks));
     uint64_t previous = 0;
-    for (int64_t& week : file.weeks) {
+    for (std::size_t i = 0; i < file.weeks.size(); ++i) {
       uint64_t step = 0;
       if (!getNumber(bytes, step)) return std::nullopt;
       previous += step;
-      week = static_cast<int64_t>(previous);
+      file.weeks[i] = static_cast<int64_t>(previous);
+      if (i > 0 && file.weeks[i] <= file.weeks[i - 1]) return std::nullopt;
     }
   }
   if (!bytes.empty()) return std::nullopt;
@@ -179,9 +238,11 @@ std::optional<DecodedEvent> decodeKeptEvent(std::string_view& bytes) {
   CalendarEvent& event = decoded.event;
   uint64_t ordinal = 0;
   uint64_t fields = 0;
-  if (!getSigned(bytes, decoded.file) || !getNumber(bytes, ordinal) || !getNumber(bytes, fields) ||
-      !getRaw(bytes, event.startDate) || !getRaw(bytes, event.endDate) ||
-      !getText(bytes, event.calendarItemIdentifier) ||
+  if (!getSigned(bytes, decoded.file) || decoded.file < 1 || !getNumber(bytes, ordinal) ||
+      ordinal > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) || !getNumber(bytes, fields) ||
+      (fields & ~uint64_t{kAllFields}) || ((fields & kEventIdentifier) && (fields & kEventIdentifierSame)) ||
+      ((fields & kCalendar) && (fields & kCalendarOfFolder)) || !getTime(bytes, event.startDate) ||
+      !getTime(bytes, event.endDate) || !getValidText(bytes, event.calendarItemIdentifier) ||
       !getOptionalText(bytes, fields & kEventIdentifier, event.eventIdentifier) ||
       !getOptionalText(bytes, fields & kTitle, event.title) ||
       !getOptionalText(bytes, fields & kLocation, event.location) ||

@@ -21,7 +21,7 @@ enum class FileKeeping : uint8_t {
   allTime = 0,  // a file whose events cannot recur: all of them
   cover = 1,    // its occurrences that overlap [coverStart, coverEnd]
   none = 2,     // nothing: the file is read for the window while the window lies in the cover
-  spent = 3,    // nothing: the file ran out of its budget, and lists nothing until it changes
+  spent = 3,    // nothing: its parse spent the reader's steps, and it lists nothing until it changes
 };
 
 struct IndexedFile {
@@ -34,8 +34,18 @@ struct IndexedFile {
   std::vector<int64_t> weeks;  // where its events are kept, ascending
 };
 
+/// Appends a check of `bytes` to them, so that a change to any of them shows.
+void seal(std::string& bytes);
+/// The bytes without their check; none when it does not match them.
+std::optional<std::string_view> unsealed(std::string_view bytes);
+
+/// Whether the index can keep the event as it is: texts of valid UTF-8 and times that an epoch in
+/// milliseconds holds. What is decoded is held to the same.
+bool isKeepable(const CalendarEvent& event);
+
+/// Encodes the files and seals them.
 void encodeFiles(const std::vector<IndexedFile>& files, std::string& out);
-/// None when the bytes do not hold a list of files.
+/// None when the bytes do not hold a sealed list of files.
 std::optional<std::vector<IndexedFile>> decodeFiles(std::string_view bytes);
 
 /// Appends one event of file `file` to `out`.

@@ -33,14 +33,11 @@ constexpr double kLongestIndexedWindow = 366 * kDay;
 // next listings, whose windows move on with the clock, still find them.
 constexpr double kCoverBefore = 1 * kDay;
 constexpr double kCoverAfter = 7 * kDay;
-// A series with more occurrences than this in its cover is read for each window instead: that
-// many may reach the reader's budget for one file, which a wider window would reach sooner.
-// (A series that spends its budget on steps before the window, as one counted from long ago
-// does, has the same occurrences whatever the window, and is kept.)
+// A series with more occurrences than this in its cover is read for each window instead, as is
+// one that ran out of the reader's budget for a file over its cover.
 constexpr std::size_t kMostKeptOccurrences = 4096;
-// A file that took the reader's whole time for one file (kTimePerCalendarFile) was cut short at a
-// moment that no other read would repeat: it lists nothing until it changes, and costs a stat
-// till then.
+// A file whose parse alone spends the reader's steps lists nothing, whatever the window: it is
+// kept as spent, and costs a stat until it changes.
 // A file whose events cannot recur is read over all of time: wider than any time an event can
 // have, and small enough for wall-clock arithmetic.
 constexpr double kAllTime = 1e15;
@@ -49,6 +46,9 @@ constexpr double kAllTime = 1e15;
 // A file whose events take more memory than this is read for each window instead: a listing
 // keeps only so many bytes of events, and all of time could come near that.
 constexpr std::size_t kMostKeptEventBytes = 8 << 20;
+// What one listing adds to the index, which it holds until it writes a folder: files past this
+// are listed as read and kept by a later listing.
+constexpr std::size_t kMostAddedEventBytes = 32 << 20;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 int64_t realtimeNs() {
@@ -57,9 +57,8 @@ int64_t realtimeNs() {
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-bool finiteTimes(const std::vector<CalendarEvent>& events) {
-  return std::all_of(events.begin(), events.end(),
-                     [](const CalendarEvent& e) { return std::isfinite(e.startDate) && std::isfinite(e.endDate); });
+bool allKeepable(const std::vector<CalendarEvent>& events) {
+  return std::all_of(events.begin(), events.end(), isKeepable);
 }
 
 std::size_t bytesOf(const std::vector<CalendarEvent>& events) {
@@ -83,7 +82,7 @@ class Listing {
         window_(window),
         report_(report),
         trustedBeforeNs_(realtimeNs() - settleTime.count()),
-        snapshot_(indexPath) {}
+        snapshot_(indexPath, windowReads_.deadline) {}
 
   std::vector<CalendarEvent> run() {
     environment_ = calendarIndexEnvironment();
@@ -156,7 +155,7 @@ class Listing {
   void write(Change&& change) {
     if (writerFailed_) return;
     try {
-      if (!writer_) writer_.emplace(indexPath_, environment_, rebuild_);
+      if (!writer_) writer_.emplace(indexPath_, environment_, rebuild_, windowReads_.deadline);
       change(*writer_);
     } catch (const IndexFault& fault) {
       writer_.reset();
@@ -290,20 +289,20 @@ class Listing {
     ListingBudget budget;
     budget.deadline = windowReads_.deadline;
     std::vector<CalendarEvent> events;
-    const auto began = std::chrono::steady_clock::now();
+    FileEnd ended = FileEnd::complete;
     if (readable) {
-      events = allTime ? readCalendarFileUncut(path, title, -kAllTime, kAllTime, budget)
-                       : readCalendarFileUncut(path, title, cover.start, cover.end, budget);
+      events = allTime ? readCalendarFileUncut(path, title, -kAllTime, kAllTime, budget, ended)
+                       : readCalendarFileUncut(path, title, cover.start, cover.end, budget, ended);
     }
-    const auto took = std::chrono::steady_clock::now() - began;
-    if (outOfTime()) {
-      // Cut short by the listing's time: listed as read, and read again next time.
+    if (ended == FileEnd::outOfTime) {
+      // Cut short by the clock, which no other read repeats: listed as read, kept nowhere, and
+      // read again next time.
       listWithin(position, events);
       return;
     }
     const bool keepable =
-        readable && budget.eventBytes >= 0 && finiteTimes(events) && bytesOf(events) <= kMostKeptEventBytes;
-    if (took >= kTimePerCalendarFile) {
+        readable && ended == FileEnd::complete && allKeepable(events) && bytesOf(events) <= kMostKeptEventBytes;
+    if (ended == FileEnd::refused) {
       row.keeping = FileKeeping::spent;
       row.coverStart = -kInfinity;
       row.coverEnd = kInfinity;
@@ -317,12 +316,20 @@ class Listing {
       row.coverStart = cover.start;
       row.coverEnd = cover.end;
     } else {
-      // Read for each window while the stamp holds; a heavy series is looked at again once the
-      // window leaves its cover.
+      // Read for each window while the stamp holds: a file that ran out of its budget over the
+      // cover may not over a window. A heavy series is looked at again once the window leaves
+      // its cover.
       row.keeping = FileKeeping::none;
       row.coverStart = readable && !allTime ? cover.start : -kInfinity;
       row.coverEnd = readable && !allTime ? cover.end : kInfinity;
       events.clear();
+    }
+    if (!events.empty()) {
+      addedBytes_ += bytesOf(events);
+      if (addedBytes_ > kMostAddedEventBytes) {
+        listWithin(position, events);
+        return;
+      }
     }
     ++folder.nextFileId;
     int64_t ordinal = 0;
@@ -385,6 +392,7 @@ class Listing {
   std::unordered_map<int64_t, uint32_t> folderIndexOfId_;  // of the folders found in the index
   std::vector<std::vector<KeptFile>> keptByFolder_;        // by folder index, ordered by id
   uint32_t positions_ = 0;
+  std::size_t addedBytes_ = 0;  // of the events read for the index
   std::vector<Listed> listed_;
   std::string readBuffer_;  // the bytes of the file being looked at
 };
@@ -406,7 +414,7 @@ std::vector<CalendarEvent> readCalendarEventsIndexed(const std::string& indexPat
   if (end >= start && end - start <= kLongestIndexedWindow) {
     const GCharPtr folder(g_path_get_dirname(indexPath.c_str()));
     g_mkdir_with_parents(folder.get(), 0700);
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 2 && claimIndexFiles(indexPath); ++attempt) {
       try {
         Listing listing(indexPath, root, Window{start, end}, done, settleTime);
         std::vector<CalendarEvent> events = listing.run();

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
+#include "platform/linux/calendar/calendar_index_codec.h"
 #include "platform/linux/calendar/calendar_index_listing.h"
 #include "platform/linux/calendar/calendar_reader_ical.h"
 
@@ -349,6 +351,115 @@ TEST_F(IndexedListingTest, LongWindowsAndWindowsThatEndBeforeTheyStartAreReadDir
   EXPECT_FALSE(expectSameListing(kNow - 400 * kDay, kNow + 400 * kDay).indexUsed);
   EXPECT_FALSE(expectSameListing(kNow, kNow - kDay).indexUsed);
   EXPECT_TRUE(expectSameListing(kNow - 100 * kDay, kNow + 100 * kDay).indexUsed);
+}
+
+TEST_F(IndexedListingTest, ASeriesThatRunsOutOfItsBudgetOverTheCoverIsReadForEachWindow) {
+  // The first second of each day, found among all 86,400 of them, from long before the window:
+  // the steps for a file run out some three weeks after the window's start, sooner over the
+  // wider time that the index would keep.
+  std::string hours, minutes;
+  for (int i = 0; i < 60; ++i) {
+    if (i < 24) hours += (i ? "," : "") + std::to_string(i);
+    minutes += (i ? "," : "") + std::to_string(i);
+  }
+  Root generated(13);
+  generated.write(home_ / "root/a/heavy.ics",
+                  generated.calendar("BEGIN:VEVENT\r\nUID:h\r\nDTSTART:20250101T000000Z"
+                                     "\r\nDURATION:PT1M\r\nRRULE:FREQ=DAILY;BYHOUR=" +
+                                     hours + ";BYMINUTE=" + minutes + ";BYSECOND=" + minutes +
+                                     ";BYSETPOS=1\r\nSUMMARY:Heavy\r\nEND:VEVENT\r\n"));
+  for (int run = 0; run < 2; ++run) {
+    const IndexedListingReport report = expectSameListing(kNow - 12 * 3600, kNow + 21 * kDay);
+    EXPECT_EQ(report.filesReadForWindow, 1);
+  }
+}
+
+TEST_F(IndexedListingTest, NotesAreGivenAsFarAsAListingShowsThem) {
+  const auto repeated = [](const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  const std::string accent = "\xcc\x81";  // U+0301, which joins the letter before it
+  struct Case {
+    const char* what;
+    std::string notes;
+    std::size_t mostBytes;
+  };
+  const Case cases[] = {
+      {"short", "Bring the slides\nand coffee \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", 100},
+      {"7 MB of ASCII", repeated("Long notes ", 700'000), 401},
+      {"letters of two code points", repeated("e" + accent, 100'000), 401 * 3},
+      {"a head that ends inside a character", repeated("a", 65'535) + repeated(accent, 3) + "tail", 401},
+      {"characters larger than the head", repeated("a" + repeated(accent, 200), 500), 401 * 401},
+  };
+  Root generated(17);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string escaped;
+    for (const char ch : c.notes) escaped += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    generated.write(
+        home_ / "root/a/notes.ics",
+        generated.calendar("BEGIN:VEVENT\r\nUID:n\r\nDTSTART:" + utc(kNow) +
+                           "\r\nDURATION:PT1H\r\nSUMMARY:Notes\r\nDESCRIPTION:" + escaped + "\r\nEND:VEVENT\r\n"));
+    const auto events = readCalendarEvents(root(), kNow - kDay, kNow + kDay);
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_TRUE(events[0].notes);
+    EXPECT_EQ(prefixCharacters(*events[0].notes, 400), prefixCharacters(c.notes, 400));
+    EXPECT_LE(events[0].notes->size(), c.mostBytes);
+    expectSameListing(kNow - kDay, kNow + kDay);
+  }
+}
+
+TEST(IndexCodec, DamagedBytesDecodeToNothingOrToEventsThatCanBeListed) {
+  CalendarEvent event;
+  event.eventIdentifier = "uid-1";
+  event.calendarItemIdentifier = "uid-1";
+  event.title = "Caf\xc3\xa9 with the team";
+  event.startDate = kNow;
+  event.endDate = kNow + 3600;
+  event.calendarTitle = "Work";
+  event.location = "Room 4";
+  event.notes = "Bring the slides";
+  std::string events;
+  for (int i = 0; i < 3; ++i) encodeKeptEvent(7, i, event, "Work", events);
+  seal(events);
+  IndexedFile file;
+  file.name = "one.ics";
+  file.id = 7;
+  file.stamp = FileStamp{1, 2, 3, 4, 5};
+  file.keeping = FileKeeping::cover;
+  file.coverStart = kNow - kDay;
+  file.coverEnd = kNow + kDay;
+  file.weeks = {2930, 2931};
+  std::string files;
+  encodeFiles({file}, files);
+
+  ASSERT_TRUE(decodeFiles(files));
+  ASSERT_TRUE(unsealed(events));
+  std::mt19937 random(3);
+  int decoded = 0;
+  for (int round = 0; round < 20'000; ++round) {
+    std::string damaged = round % 2 ? events : files;
+    const int changes = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < changes; ++i) damaged[random() % damaged.size()] ^= static_cast<char>(1 << (random() % 8));
+    if (random() % 4 == 0) damaged.resize(random() % damaged.size());
+    if (damaged == (round % 2 ? events : files)) continue;  // two changes that undid each other
+    if (round % 2 == 0) {
+      EXPECT_FALSE(decodeFiles(damaged));
+      continue;
+    }
+    EXPECT_FALSE(unsealed(damaged));
+    // What a checksum cannot tell, as in an index that another program wrote: nothing decoded
+    // may be unfit to list.
+    damaged.resize(damaged.size() - std::min<std::size_t>(damaged.size(), 8));
+    std::string_view bytes = damaged;
+    while (const std::optional<DecodedEvent> kept = decodeKeptEvent(bytes)) {
+      EXPECT_TRUE(isKeepable(kept->event));
+      ++decoded;
+    }
+  }
+  EXPECT_GT(decoded, 0);
 }
 
 }  // namespace

@@ -1,14 +1,24 @@
 #include "platform/linux/calendar/calendar_index_sqlite.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string_view>
 
+#include <glib.h>
+
+#include "platform/linux/support/glib_handles.h"
+#include "platform/linux/support/posix_handles.h"
+
 namespace {
 
 constexpr int64_t kApplicationId = 0x4f52564e;  // "ORVN"
-constexpr int64_t kSchemaVersion = 2;
+constexpr int64_t kSchemaVersion = 3;
 // How long a listing waits for a lock before it does without the index.
 constexpr int kBusyMilliseconds = 100;
 constexpr double kWeekSeconds = 7 * 86400.0;
@@ -44,13 +54,25 @@ void check(int code) {
   if (code != SQLITE_OK) fail(code);
 }
 
-SqlitePtr openDatabase(const std::string& path) {
+int pastDeadline(void* deadline) {
+  return std::chrono::steady_clock::now() > *static_cast<const std::chrono::steady_clock::time_point*>(deadline);
+}
+
+/// The database at `path`, not through a link; any query stops once `deadline` has passed.
+SqlitePtr openDatabase(const std::string& path, const std::chrono::steady_clock::time_point& deadline) {
   sqlite3* raw = nullptr;
   const int code =
-      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
   SqlitePtr db(raw);
   check(code);
   sqlite3_extended_result_codes(db.get(), 1);
+  // Nothing in the file runs: no views, no triggers, no functions named by its schema.
+  for (const int option :
+       {SQLITE_DBCONFIG_ENABLE_VIEW, SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_TRUSTED_SCHEMA}) {
+    check(sqlite3_db_config(db.get(), option, 0, nullptr));
+  }
+  check(sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr));
+  sqlite3_progress_handler(db.get(), 1000, pastDeadline, const_cast<std::chrono::steady_clock::time_point*>(&deadline));
   check(sqlite3_busy_timeout(db.get(), kBusyMilliseconds));
   // The (empty) log file stays when the last connection closes, so the next listing need not
   // make it anew.
@@ -91,12 +113,44 @@ int64_t integerOf(sqlite3* db, const char* sql) {
   return value;
 }
 
+/// The schema of a database as one text: every table and index, with the statement that made it.
+std::string schemaOf(sqlite3* db) {
+  const SqliteStatementPtr statement =
+      prepareOn(db, "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_schema ORDER BY type, name");
+  std::string text;
+  while (step(statement.get())) {
+    for (int column = 0; column < 4; ++column) {
+      const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
+      text.append(value ? value : "", static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), column)));
+      text += '\x1f';
+    }
+    text += '\x1e';
+  }
+  return text;
+}
+
+/// The schema as this program makes it.
+const std::string& ourSchema() {
+  static const std::string schema = [] {
+    sqlite3* raw = nullptr;
+    const int code = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const SqlitePtr db(raw);
+    check(code);
+    execute(db.get(), kSchema);
+    return schemaOf(db.get());
+  }();
+  return schema;
+}
+
 /// Whether the database holds this index: false for one that holds nothing yet; a fault for one
-/// that holds something else.
+/// that holds something else, or this index's tables in any other shape.
 bool isIndex(sqlite3* db) {
   const int64_t application = integerOf(db, "PRAGMA application_id");
   const int64_t version = integerOf(db, "PRAGMA user_version");
-  if (application == kApplicationId && version == kSchemaVersion) return true;
+  if (application == kApplicationId && version == kSchemaVersion) {
+    if (schemaOf(db) != ourSchema()) throw IndexFault{true};
+    return true;
+  }
   if (application == 0 && version == 0 && integerOf(db, "SELECT count(*) FROM sqlite_schema") == 0) return false;
   throw IndexFault{true};
 }
@@ -144,8 +198,11 @@ void bindStamp(sqlite3_stmt* statement, int index, const std::optional<FileStamp
   bindBlob(statement, index, holder);
 }
 
-/// The events of `bytes` whose file is not in `removed`, as they are.
-void keepEvents(std::string_view bytes, const std::unordered_set<int64_t>& removed, std::string& out) {
+/// The events of a week's sealed `bytes` whose file is not in `removed`, as they are.
+void keepEvents(std::string_view sealed, const std::unordered_set<int64_t>& removed, std::string& out) {
+  const std::optional<std::string_view> content = unsealed(sealed);
+  if (!content) throw IndexFault{true};
+  std::string_view bytes = *content;
   while (!bytes.empty()) {
     const std::string_view rest = bytes;
     const std::optional<int64_t> file = fileOfKeptEvent(bytes);
@@ -154,7 +211,35 @@ void keepEvents(std::string_view bytes, const std::unordered_set<int64_t>& remov
   }
 }
 
+/// Whether the index's folder is the user's own and no one else may change what it holds. A
+/// folder that others may read is closed to them, and the user's own rights stay as they are.
+bool isPrivateFolder(const std::string& folder) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & (S_IWGRP | S_IWOTH))) {
+    return false;
+  }
+  return (info.st_mode & 077) == 0 || ::chmod(folder.c_str(), info.st_mode & 0700) == 0;
+}
+
+/// Opens (with `create`, makes) one of the index's files as a regular file of the user's own that
+/// no one else may read, never through a link. True too when it is missing and not to be made.
+bool isPrivateFile(const std::string& path, bool create) {
+  const UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0600));
+  if (!fd.valid()) return !create && errno == ENOENT;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return false;
+  return (info.st_mode & 077) == 0 || ::fchmod(fd.get(), info.st_mode & 0700) == 0;
+}
+
 }  // namespace
+
+bool claimIndexFiles(const std::string& path) {
+  const GCharPtr folder(g_path_get_dirname(path.c_str()));
+  // The log and shared-memory files that SQLite makes take the mode of the database file.
+  return isPrivateFolder(folder.get()) && isPrivateFile(path, true) && isPrivateFile(path + "-wal", false) &&
+         isPrivateFile(path + "-shm", false);
+}
 
 std::size_t filePartOf(std::string_view name) {
   uint32_t hash = 2166136261u;  // FNV-1a
@@ -167,7 +252,8 @@ int64_t weekOf(double start, double end) {
   return static_cast<int64_t>(std::floor(start / kWeekSeconds));
 }
 
-IndexSnapshot::IndexSnapshot(const std::string& path) : db_(openDatabase(path)) {
+IndexSnapshot::IndexSnapshot(const std::string& path, std::chrono::steady_clock::time_point deadline)
+    : deadline_(deadline), db_(openDatabase(path, deadline_)) {
   // WAL lets a listing read while another writes; the mode stays with the file.
   const SqliteStatementPtr mode = prepareOn(db_.get(), "PRAGMA journal_mode = WAL");
   if (!step(mode.get()) || optionalText(mode.get(), 0) != "wal") throw IndexFault{false};
@@ -198,6 +284,9 @@ std::unordered_map<std::string, IndexedFolder> IndexSnapshot::folders() {
     folder.version = sqlite3_column_int64(s, 2);
     folder.displayname = stampFrom(s, 3);
     folder.title = optionalText(s, 4).value_or("");
+    if (!g_utf8_validate(folder.title.data(), static_cast<gssize>(folder.title.size()), nullptr)) {
+      throw IndexFault{true};
+    }
     IndexedFolder& kept = folders.emplace(bytesOf(s, 0), std::move(folder)).first->second;
     byId.emplace(kept.id, &kept);
   }
@@ -226,7 +315,10 @@ void IndexSnapshot::eventsNear(double start, double end,
   while (step(s)) {
     const int64_t folder = sqlite3_column_int64(s, 0);
     const auto* data = static_cast<const char*>(sqlite3_column_blob(s, 1));
-    std::string_view bytes(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
+    const std::optional<std::string_view> content =
+        unsealed(std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 1))));
+    if (!content) throw IndexFault{true};
+    std::string_view bytes = *content;
     while (!bytes.empty()) {
       std::optional<DecodedEvent> kept = decodeKeptEvent(bytes);
       if (!kept) throw IndexFault{true};
@@ -237,8 +329,9 @@ void IndexSnapshot::eventsNear(double start, double end,
 
 void IndexSnapshot::close() { execute(db_.get(), "COMMIT"); }
 
-IndexWriter::IndexWriter(const std::string& path, const std::string& environment, bool rebuild)
-    : db_(openDatabase(path)) {
+IndexWriter::IndexWriter(const std::string& path, const std::string& environment, bool rebuild,
+                         std::chrono::steady_clock::time_point deadline)
+    : deadline_(deadline), db_(openDatabase(path, deadline_)) {
   execute(db_.get(), "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32768");
   sqlite3_wal_autocheckpoint(db_.get(), 0);
   execute(db_.get(), "BEGIN IMMEDIATE");
@@ -338,7 +431,10 @@ void IndexWriter::putFolder(const std::string& name, const IndexedFolder& folder
     sqlite3_stmt* s = events.empty() ? remove : write;
     check(sqlite3_bind_int64(s, 1, week));
     check(sqlite3_bind_int64(s, 2, id));
-    if (!events.empty()) bindBlob(s, 3, events);
+    if (!events.empty()) {
+      seal(events);
+      bindBlob(s, 3, events);
+    }
     run(s);
   }
 }
@@ -357,6 +453,7 @@ void IndexWriter::commit() {
   statements_.clear();
   execute(db_.get(), "COMMIT");
   open_ = false;
+  if (std::chrono::steady_clock::now() > deadline_) return;  // left to a later listing
   // The changes go into the database at once and the log is emptied, so that the listings after
   // this one open an empty log. This waits for other readers no longer than for any lock; a log
   // left busy is folded in when the last connection closes, or by the next listing that writes.

@@ -5,6 +5,7 @@
 // events of a folder by week of their start. A listing reads in one snapshot; changes go in one
 // transaction on a connection of their own, so no reader ever sees half of them.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,10 +20,17 @@
 #include "platform/linux/calendar/sqlite_ptr.h"
 
 /// Thrown for any failure of the database. A damaged or foreign database is one to rebuild; any
-/// other fault (locked, read-only, no room, no folder) leaves it as it is.
+/// other fault (locked, read-only, no room, no folder, a folder or file that another user could
+/// change, out of time) leaves it as it is.
 struct IndexFault {
   bool damaged = false;
 };
+
+/// Makes the index at `path` (created when missing) and its folder private to the user where they
+/// are the user's own; false when another user could read or change them, or they are links, and
+/// the index is not to be used. Only while no connection to the index is open: closing a file
+/// drops every lock that the process holds on it.
+bool claimIndexFiles(const std::string& path);
 
 /// A folder's files are kept in parts by a hash of their names, so that a change to a few files
 /// rewrites a few parts.
@@ -41,10 +49,13 @@ struct IndexedFolder {
 /// a week, which every listing looks at.
 int64_t weekOf(double start, double end);
 
-/// One read snapshot of the index at `path`, which is created when missing. Throws IndexFault.
+/// One read snapshot of the index at `path`, which is created when missing. Throws IndexFault, also
+/// for a query still running at `deadline`.
 class IndexSnapshot {
  public:
-  explicit IndexSnapshot(const std::string& path);
+  IndexSnapshot(const std::string& path, std::chrono::steady_clock::time_point deadline);
+  IndexSnapshot(const IndexSnapshot&) = delete;
+  IndexSnapshot& operator=(const IndexSnapshot&) = delete;
 
   /// What the kept events were read under (see calendarIndexEnvironment); none for a new index.
   std::optional<std::string> environment();
@@ -56,6 +67,7 @@ class IndexSnapshot {
   void close();
 
  private:
+  std::chrono::steady_clock::time_point deadline_;
   SqlitePtr db_;
   bool hasSchema_ = false;
 };
@@ -65,8 +77,9 @@ class IndexSnapshot {
 class IndexWriter {
  public:
   /// With `rebuild` the index is emptied and takes `environment`; otherwise it must already be
-  /// for `environment`.
-  IndexWriter(const std::string& path, const std::string& environment, bool rebuild);
+  /// for `environment`. Queries stop at `deadline`.
+  IndexWriter(const std::string& path, const std::string& environment, bool rebuild,
+              std::chrono::steady_clock::time_point deadline);
   ~IndexWriter();
   IndexWriter(const IndexWriter&) = delete;
   IndexWriter& operator=(const IndexWriter&) = delete;
@@ -86,6 +99,7 @@ class IndexWriter {
   /// The statement of `sql` (a literal), prepared once per transaction.
   sqlite3_stmt* statement(const char* sql);
 
+  std::chrono::steady_clock::time_point deadline_;
   SqlitePtr db_;
   bool open_ = false;
   std::vector<std::pair<const char*, SqliteStatementPtr>> statements_;

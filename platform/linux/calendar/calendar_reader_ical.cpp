@@ -9,6 +9,7 @@
 #include <libical/ical.h>
 
 #include "common/command_line.h"
+#include "common/text.h"
 #include "platform/linux/calendar/ical_ptr.h"
 #include "platform/linux/calendar/calendar_series_ical.h"
 #include "platform/linux/calendar/calendar_folders.h"
@@ -34,6 +35,25 @@ constexpr auto kTimePerListing = std::chrono::seconds(8);
 constexpr int64_t kEventBytesPerListing = 16 << 20;
 // Longer windows are cut to their first four years, as the platform's calendar store does.
 constexpr double kMaxWindowSeconds = 1461.0 * 86400;
+
+// A listing shows notes up to their 400th character (user-perceived); one more tells that they go
+// on. Notes are given that far, so that no listing holds or keeps more of them.
+constexpr std::size_t kListedNotesCharacters = 401;
+// The characters are counted in a head of the notes of this many bytes, where it holds them all.
+constexpr std::size_t kListedNotesHeadBytes = 64 << 10;
+
+/// The first kListedNotesCharacters characters of the notes, or all of them.
+std::optional<std::string> listedNotes(const std::optional<std::string>& notes) {
+  if (!notes || notes->size() <= kListedNotesCharacters) return notes;
+  // A character ends where the text before it and the code point after it say, so a head that
+  // holds more characters than wanted has the same first ones as the whole notes.
+  std::size_t headBytes = std::min(notes->size(), kListedNotesHeadBytes);
+  while (headBytes < notes->size() && (static_cast<unsigned char>((*notes)[headBytes]) & 0xc0) == 0x80) --headBytes;
+  const std::string_view head = std::string_view(*notes).substr(0, headBytes);
+  std::string listed = prefixCharacters(head, kListedNotesCharacters);
+  if (listed.size() < head.size() || head.size() == notes->size()) return listed;
+  return prefixCharacters(*notes, kListedNotesCharacters);
+}
 
 bool isASCII(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -88,6 +108,7 @@ void readCalendarObject(const ParsedCalendar& parsed, icalcomponent* calendar, c
 
   const ZoneScope scope = zoneScopeOf(calendar);
   std::vector<Occurrence> occurrences;
+  std::unordered_map<const EventTexts*, std::optional<std::string>> notesOf;
   for (const auto& [uid, entry] : series) {
     if (!budget.spend()) return;
     occurrences.clear();
@@ -103,7 +124,9 @@ void readCalendarObject(const ParsedCalendar& parsed, icalcomponent* calendar, c
       event.isAllDay = occurrence.allDay;
       event.calendarTitle = calendarTitle;
       event.location = texts.location;
-      event.notes = texts.description;
+      auto notes = notesOf.find(&texts);
+      if (notes == notesOf.end()) notes = notesOf.emplace(&texts, listedNotes(texts.description)).first;
+      event.notes = notes->second;
       listing.eventBytes -= static_cast<int64_t>(sizeof event) + 2 * static_cast<int64_t>(uid.capacity()) +
                             bytesOf(event.title) + bytesOf(event.calendarTitle) + bytesOf(event.location) +
                             bytesOf(event.notes);
@@ -125,19 +148,27 @@ Window windowOf(double start, double end) {
   return {start, end - start > kMaxWindowSeconds ? start + kMaxWindowSeconds : end};
 }
 
-void readFile(const std::string& path, const std::string& calendarTitle, const Window& window, ListingBudget& listing,
-              std::vector<CalendarEvent>& out) {
-  if (listing.spent()) return;
+/// How a read with `budget` ended; the clock comes first, as a step budget that the clock cut
+/// shows as spent.
+FileEnd endOf(const FileBudget& budget, const ListingBudget& listing, bool parsed) {
+  if (std::chrono::steady_clock::now() > budget.deadline) return FileEnd::outOfTime;
+  if (!parsed) return budget.spent() ? FileEnd::refused : FileEnd::complete;
+  return budget.spent() || budget.occurrences < 0 || listing.eventBytes < 0 ? FileEnd::outOfSteps : FileEnd::complete;
+}
+
+FileEnd readFile(const std::string& path, const std::string& calendarTitle, const Window& window,
+                 ListingBudget& listing, std::vector<CalendarEvent>& out) {
+  if (listing.spent()) return listing.eventBytes < 0 ? FileEnd::outOfSteps : FileEnd::outOfTime;
   std::optional<ParsedCalendar> parsed;
   FileBudget budget{kStepsPerFile, kOccurrencesPerFile,
                     std::min(std::chrono::steady_clock::now() + kTimePerCalendarFile, listing.deadline)};
   {
     const auto bytes = readRegularFile(path, kMaxCalendarFileBytes);
-    if (!bytes) return;
+    if (!bytes) return FileEnd::complete;
     configureLibical();
     parsed = parseCalendarText(*bytes, budget);
   }
-  if (!parsed) return;
+  if (!parsed) return endOf(budget, listing, false);
 
   std::string stem = path.substr(path.find_last_of('/') + 1);
   if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".ics") == 0) stem.resize(stem.size() - 4);
@@ -157,6 +188,7 @@ void readFile(const std::string& path, const std::string& calendarTitle, const W
     for (icalcomponent* c : calendars)
       readCalendarObject(*parsed, c, stem, calendarTitle, window, budget, listing, out);
   }
+  return endOf(budget, listing, true);
 }
 
 }  // namespace
@@ -196,8 +228,8 @@ std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double st
 }
 
 std::vector<CalendarEvent> readCalendarFileUncut(const std::string& path, const std::string& calendarTitle,
-                                                 double start, double end, ListingBudget& listing) {
+                                                 double start, double end, ListingBudget& listing, FileEnd& ended) {
   std::vector<CalendarEvent> events;
-  if (end >= start) readFile(path, calendarTitle, Window{start, end}, listing, events);
+  ended = end >= start ? readFile(path, calendarTitle, Window{start, end}, listing, events) : FileEnd::complete;
   return events;
 }

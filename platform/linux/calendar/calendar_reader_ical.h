@@ -14,7 +14,8 @@ inline constexpr std::size_t kMaxCalendarFileBytes = 16 << 20;
 // The time one file may take; a read that takes all of it was cut short.
 inline constexpr auto kTimePerCalendarFile = std::chrono::seconds(2);
 
-/// The events of every calendar folder under `root` that overlap [start, end).
+/// The events of every calendar folder under `root` that overlap [start, end). Their notes are
+/// given as far as a listing shows them: up to their 401st character.
 std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double start, double end);
 
 /// The occurrences of the events of one .ics file that overlap [start, end), as
@@ -37,8 +38,16 @@ struct ListingBudget {
 std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle, double start,
                                             double end, ListingBudget& listing);
 
-/// readCalendarFile as one of the reads of a listing, without the cut of long windows: for a
-/// cache of listings, which reads a file whose events cannot recur over all time, and a series
-/// over some time around the window.
+/// How the read of a file ended.
+enum class FileEnd {
+  complete,    // every event of the window
+  refused,     // the parse spent the file's steps: nothing, whatever the window
+  outOfSteps,  // cut where the file's steps or occurrences, or the listing's event bytes, ran out
+  outOfTime,   // cut by the clock (a slow or paused process): another read may get further
+};
+
+/// readCalendarFile as one of the reads of a listing, without the cut of long windows, and with
+/// how it ended in `ended`: for a cache of listings, which reads a file whose events cannot recur
+/// over all time, and a series over some time around the window.
 std::vector<CalendarEvent> readCalendarFileUncut(const std::string& path, const std::string& calendarTitle,
-                                                 double start, double end, ListingBudget& listing);
+                                                 double start, double end, ListingBudget& listing, FileEnd& ended);
