@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include <libical/ical.h>
@@ -15,6 +17,7 @@
 #include "platform/linux/calendar/calendar_folders.h"
 #include "platform/linux/calendar/calendar_index_walk.h"
 #include "platform/linux/calendar/calendar_parser_ical.h"
+#include "platform/linux/calendar/calendar_read_pool.h"
 #include "platform/linux/calendar/calendar_reader_ical.h"
 #include "platform/linux/support/regular_file.h"
 
@@ -33,6 +36,8 @@ constexpr int64_t kOccurrencesPerFile = 100'000;
 // writes them.
 constexpr auto kTimePerListing = std::chrono::seconds(8);
 constexpr int64_t kEventBytesPerListing = 16 << 20;
+// Files larger than this are parsed one at a time.
+constexpr std::size_t kLargeFileBytes = 1 << 20;
 // Longer windows are cut to their first four years, as the platform's calendar store does.
 constexpr double kMaxWindowSeconds = 1461.0 * 86400;
 
@@ -64,7 +69,7 @@ struct Series {
   std::vector<icalcomponent*> overrides;
 };
 
-int64_t bytesOf(const std::optional<std::string>& text) { return text ? static_cast<int64_t>(text->capacity()) : 0; }
+int64_t bytesOf(const std::optional<std::string>& text) { return text ? static_cast<int64_t>(text->size()) : 0; }
 
 /// The VEVENTs of one calendar object grouped into series by UID, in file order. Events without
 /// a UID take the file's name. Of several masters of one UID (a program that appends new
@@ -127,9 +132,7 @@ void readCalendarObject(const ParsedCalendar& parsed, icalcomponent* calendar, c
       auto notes = notesOf.find(&texts);
       if (notes == notesOf.end()) notes = notesOf.emplace(&texts, listedNotes(texts.description)).first;
       event.notes = notes->second;
-      listing.eventBytes -= static_cast<int64_t>(sizeof event) + 2 * static_cast<int64_t>(uid.capacity()) +
-                            bytesOf(event.title) + bytesOf(event.calendarTitle) + bytesOf(event.location) +
-                            bytesOf(event.notes);
+      listing.eventBytes -= listedBytesOf(event);
       if (listing.eventBytes < 0) return;
       out.push_back(std::move(event));
     }
@@ -139,6 +142,8 @@ void readCalendarObject(const ParsedCalendar& parsed, icalcomponent* calendar, c
 void configureLibical() {
   static const bool once = [] {
     icalerror_set_errors_are_fatal(0);  // bad input must never abort the process
+    // libical makes its UTC zone on first use, unguarded: made here, before any thread shares it.
+    icaltimezone_get_utc_timezone();
     return true;
   }();
   (void)once;
@@ -156,18 +161,19 @@ FileEnd endOf(const FileBudget& budget, const ListingBudget& listing, bool parse
   return budget.spent() || budget.occurrences < 0 || listing.eventBytes < 0 ? FileEnd::outOfSteps : FileEnd::complete;
 }
 
-FileEnd readFile(const std::string& path, const std::string& calendarTitle, const Window& window,
-                 ListingBudget& listing, std::vector<CalendarEvent>& out) {
+/// The events of the file at `path` that overlap `window`, from its bytes.
+FileEnd readBytes(std::string_view bytes, const std::string& path, const std::string& calendarTitle,
+                  const Window& window, ListingBudget& listing, std::vector<CalendarEvent>& out) {
   if (listing.spent()) return listing.eventBytes < 0 ? FileEnd::outOfSteps : FileEnd::outOfTime;
-  std::optional<ParsedCalendar> parsed;
+  // Files larger than most are parsed one at a time, whatever the number of workers, so that the
+  // memory of a listing stays near that of one parse.
+  static std::mutex largeFiles;
+  std::unique_lock oneLargeFile(largeFiles, std::defer_lock);
+  if (bytes.size() > kLargeFileBytes) oneLargeFile.lock();
   FileBudget budget{kStepsPerFile, kOccurrencesPerFile,
                     std::min(std::chrono::steady_clock::now() + kTimePerCalendarFile, listing.deadline)};
-  {
-    const auto bytes = readRegularFile(path, kMaxCalendarFileBytes);
-    if (!bytes) return FileEnd::complete;
-    configureLibical();
-    parsed = parseCalendarText(*bytes, budget);
-  }
+  configureLibical();
+  std::optional<ParsedCalendar> parsed = parseCalendarText(bytes, budget);
   if (!parsed) return endOf(budget, listing, false);
 
   std::string stem = path.substr(path.find_last_of('/') + 1);
@@ -191,7 +197,32 @@ FileEnd readFile(const std::string& path, const std::string& calendarTitle, cons
   return endOf(budget, listing, true);
 }
 
+FileEnd readFile(const std::string& path, const std::string& calendarTitle, const Window& window,
+                 ListingBudget& listing, std::vector<CalendarEvent>& out) {
+  if (listing.spent()) return listing.eventBytes < 0 ? FileEnd::outOfSteps : FileEnd::outOfTime;
+  const auto bytes = readRegularFile(path, kMaxCalendarFileBytes);
+  if (!bytes) return FileEnd::complete;
+  return readBytes(*bytes, path, calendarTitle, window, listing, out);
+}
+
 }  // namespace
+
+int64_t listedBytesOf(const CalendarEvent& event) {
+  return static_cast<int64_t>(sizeof event) + bytesOf(event.eventIdentifier) +
+         static_cast<int64_t>(event.calendarItemIdentifier.size()) + bytesOf(event.title) +
+         bytesOf(event.calendarTitle) + bytesOf(event.location) + bytesOf(event.notes);
+}
+
+bool chargeListing(ListingBudget& listing, std::vector<CalendarEvent>& events) {
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    listing.eventBytes -= listedBytesOf(events[i]);
+    if (listing.eventBytes < 0) {
+      events.resize(i);
+      return false;
+    }
+  }
+  return listing.eventBytes >= 0;
+}
 
 ListingBudget::ListingBudget()
     : deadline(std::chrono::steady_clock::now() + kTimePerListing), eventBytes(kEventBytesPerListing) {}
@@ -212,18 +243,52 @@ std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::
   return events;
 }
 
-std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double start, double end) {
+std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double start, double end, int workers) {
   std::vector<CalendarEvent> events;
   const Window window = windowOf(start, end);
   if (window.end < window.start) return events;
-  ListingBudget listing;
+  struct File {
+    std::string path;
+    std::size_t title;
+    std::vector<CalendarEvent> events;
+  };
+  std::vector<std::string> titles;
+  std::vector<File> files;
   walkCalendarRoot(root, [&](WalkedFolder& folder) {
-    const std::string title = calendarTitleOf(folder.path);
-    for (const std::string& file : folder.files) {
-      if (listing.spent()) return;
-      readFile(folder.path + "/" + file, title, window, listing, events);
-    }
+    titles.push_back(calendarTitleOf(folder.path));
+    for (const std::string& file : folder.files) files.push_back({folder.path + "/" + file, titles.size() - 1, {}});
   });
+  // Each file is read with the event bytes left when it starts, and its events are taken out of
+  // them in the walk's order, so the events kept are those of a read of one file after another.
+  ListingBudget listing;
+  std::mutex left;
+  readInOrder(
+      files.size(), workers,
+      [&](std::size_t i) {
+        ListingBudget budget = [&] {
+          const std::lock_guard lock(left);
+          return listing;
+        }();
+        readFile(files[i].path, titles[files[i].title], window, budget, files[i].events);
+      },
+      [&](std::size_t i) {
+        std::vector<CalendarEvent> read = std::move(files[i].events);
+        bool more = false;
+        {
+          const std::lock_guard lock(left);
+          more = chargeListing(listing, read);
+        }
+        std::move(read.begin(), read.end(), std::back_inserter(events));
+        return more;
+      });
+  return events;
+}
+
+std::vector<CalendarEvent> readCalendarBytesUncut(std::string_view bytes, const std::string& path,
+                                                  const std::string& calendarTitle, double start, double end,
+                                                  ListingBudget& listing, FileEnd& ended) {
+  std::vector<CalendarEvent> events;
+  ended = end >= start ? readBytes(bytes, path, calendarTitle, Window{start, end}, listing, events) : FileEnd::complete;
   return events;
 }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <mutex>
 #include <unordered_map>
 
 #include <libical/icaltz-util.h>
@@ -124,10 +125,16 @@ void expandOnce(Zone zone) {
   if (zone) wallAt(static_cast<double>((kFoldFromDay - 1) * kSecondsPerDay), zone);
 }
 
+// Files are read on several threads. Zones are looked up, loaded and expanded under this lock,
+// so that a zone is shared only once expanded, and then only read: libical's conversions of an
+// expanded zone change nothing in it, and its own lookups of built-in zones take a lock of its own.
+std::recursive_mutex zoneLookups;
+
 /// A zone of the system's time zone database, looked up once per name for the whole process.
 Zone databaseZone(const std::string& name) {
   static std::unordered_map<std::string, Zone> cache;
   if (!isZoneName(name)) return nullptr;
+  const std::lock_guard lock(zoneLookups);
   if (const auto found = cache.find(name); found != cache.end()) return found->second;
   Zone zone = icaltimezone_get_builtin_timezone(name.c_str());
   // Names outside zone.tab (links such as US/Eastern) are read from the database directly;
@@ -163,6 +170,7 @@ Zone windowsZone(const std::string& name) {
   }
   if (!plain.empty() && plain.back() == ' ') plain.pop_back();
   if (plain.empty() || plain.size() > kMaxZoneName) return nullptr;
+  const std::lock_guard lock(zoneLookups);
   if (const auto found = cache.find(plain); found != cache.end()) return found->second;
   Zone zone = nullptr;
   icu::UnicodeString id;

@@ -1,0 +1,102 @@
+#include "platform/linux/calendar/calendar_read_pool.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kMostReadWorkers = 8;
+
+struct Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next = 0;   // the next file to read
+  std::size_t taken = 0;  // files taken so far
+  bool stop = false;
+  std::vector<char> done;
+  std::vector<std::exception_ptr> failures;
+};
+
+}  // namespace
+
+int defaultReadWorkers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(static_cast<int>(cores), 1, kMostReadWorkers);
+}
+
+void readInOrder(std::size_t count, int workers, const std::function<void(std::size_t)>& read,
+                 const std::function<bool(std::size_t)>& take) {
+  const auto threads = std::min(count, static_cast<std::size_t>(std::max(workers, 1)));
+  if (threads <= 1) {
+    for (std::size_t i = 0; i < count; ++i) {
+      read(i);
+      if (!take(i)) return;
+    }
+    return;
+  }
+  const std::size_t ahead = 2 * threads;
+  Shared shared;
+  shared.done.assign(count, 0);
+  shared.failures.resize(count);
+  const auto work = [&] {
+    for (;;) {
+      std::size_t i = 0;
+      {
+        std::unique_lock lock(shared.mutex);
+        shared.changed.wait(lock, [&] {
+          return shared.stop || shared.next >= count || shared.next < shared.taken + ahead;
+        });
+        if (shared.stop || shared.next >= count) return;
+        i = shared.next++;
+      }
+      std::exception_ptr failure;
+      try {
+        read(i);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      {
+        const std::lock_guard lock(shared.mutex);
+        shared.done[i] = 1;
+        shared.failures[i] = failure;
+      }
+      shared.changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(threads);
+  const auto finish = [&] {
+    {
+      const std::lock_guard lock(shared.mutex);
+      shared.stop = true;
+    }
+    shared.changed.notify_all();
+    for (std::thread& thread : pool) thread.join();
+  };
+  try {
+    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (std::size_t i = 0; i < count; ++i) {
+      {
+        std::unique_lock lock(shared.mutex);
+        shared.changed.wait(lock, [&] { return shared.done[i] != 0; });
+        if (shared.failures[i]) std::rethrow_exception(shared.failures[i]);
+      }
+      const bool more = take(i);
+      {
+        const std::lock_guard lock(shared.mutex);
+        shared.taken = i + 1;
+        shared.stop = !more;
+      }
+      shared.changed.notify_all();
+      if (!more) break;
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
