@@ -1,5 +1,7 @@
 #include "platform/linux/calendar/calendar_read_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -24,8 +26,13 @@ struct Shared {
 }  // namespace
 
 int defaultReadWorkers() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(cores), 1, kMostReadWorkers);
+  // The cores this process may run on, which a container or taskset may keep below the machine's.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                        ? CPU_COUNT(&allowed)
+                        : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, kMostReadWorkers);
 }
 
 void readInOrder(std::size_t count, int workers, const std::function<void(std::size_t)>& read,
@@ -47,9 +54,8 @@ void readInOrder(std::size_t count, int workers, const std::function<void(std::s
       std::size_t i = 0;
       {
         std::unique_lock lock(shared.mutex);
-        shared.changed.wait(lock, [&] {
-          return shared.stop || shared.next >= count || shared.next < shared.taken + ahead;
-        });
+        shared.changed.wait(lock,
+                            [&] { return shared.stop || shared.next >= count || shared.next < shared.taken + ahead; });
         if (shared.stop || shared.next >= count) return;
         i = shared.next++;
       }

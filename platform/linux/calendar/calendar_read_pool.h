@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <functional>
 
-/// One worker per core, up to 8: a listing's reads are short, and more would hold more files in
-/// memory at once for little gain.
+/// One worker per core that the process may run on, up to 8: a listing's reads are short, and
+/// more would hold more files in memory at once for little gain.
 int defaultReadWorkers();
 
 /// Calls `read(i)` for every i in [0, count) on up to `workers` threads, and `take(i)` on the
