@@ -259,7 +259,11 @@ class Listing {
     }
     std::sort(kept.begin(), kept.end());
     readInOrder(
-        reads.size(), workers_, [&](std::size_t i) { read(folder, title, reads[i]); },
+        reads.size(), workers_,
+        [&](std::size_t i) {
+          read(folder, title, reads[i]);
+          return bytesOf(reads[i].outcome.events);
+        },
         [&](std::size_t i) {
           take(folder, title, reads[i]);
           return true;

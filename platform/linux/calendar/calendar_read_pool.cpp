@@ -12,14 +12,21 @@
 namespace {
 
 constexpr int kMostReadWorkers = 8;
+// Files per run that a worker reads before it hands them over: one hand-over per file would
+// cost about as much as reading a small file.
+constexpr std::size_t kFilesPerRun = 8;
+constexpr std::size_t kRunsAheadPerWorker = 4;
+constexpr std::size_t kMostHeldBytes = 64 << 20;
 
 struct Shared {
   std::mutex mutex;
   std::condition_variable changed;
-  std::size_t next = 0;   // the next file to read
+  std::size_t next = 0;   // the first file of the next run to read
   std::size_t taken = 0;  // files taken so far
+  std::size_t heldBytes = 0;
   bool stop = false;
   std::vector<char> done;
+  std::vector<std::size_t> bytes;
   std::vector<std::exception_ptr> failures;
 };
 
@@ -35,9 +42,10 @@ int defaultReadWorkers() {
   return std::clamp(cores, 1, kMostReadWorkers);
 }
 
-void readInOrder(std::size_t count, int workers, const std::function<void(std::size_t)>& read,
+void readInOrder(std::size_t count, int workers, const std::function<std::size_t(std::size_t)>& read,
                  const std::function<bool(std::size_t)>& take) {
-  const auto threads = std::min(count, static_cast<std::size_t>(std::max(workers, 1)));
+  const std::size_t threads =
+      std::min((count + kFilesPerRun - 1) / kFilesPerRun, static_cast<std::size_t>(std::max(workers, 1)));
   if (threads <= 1) {
     for (std::size_t i = 0; i < count; ++i) {
       read(i);
@@ -45,32 +53,42 @@ void readInOrder(std::size_t count, int workers, const std::function<void(std::s
     }
     return;
   }
-  const std::size_t ahead = 2 * threads;
+  const std::size_t ahead = kRunsAheadPerWorker * kFilesPerRun * threads;
   Shared shared;
   shared.done.assign(count, 0);
+  shared.bytes.assign(count, 0);
   shared.failures.resize(count);
   const auto work = [&] {
     for (;;) {
-      std::size_t i = 0;
+      std::size_t first = 0;
+      std::size_t end = 0;
       {
         std::unique_lock lock(shared.mutex);
-        shared.changed.wait(lock,
-                            [&] { return shared.stop || shared.next >= count || shared.next < shared.taken + ahead; });
+        shared.changed.wait(lock, [&] {
+          return shared.stop || shared.next >= count ||
+                 (shared.next < shared.taken + ahead && shared.heldBytes <= kMostHeldBytes);
+        });
         if (shared.stop || shared.next >= count) return;
-        i = shared.next++;
+        first = shared.next;
+        end = std::min(count, first + kFilesPerRun);
+        shared.next = end;
       }
-      std::exception_ptr failure;
-      try {
-        read(i);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      {
+      for (std::size_t i = first; i < end; ++i) {
+        std::exception_ptr failure;
+        std::size_t bytes = 0;
+        try {
+          bytes = read(i);
+        } catch (...) {
+          failure = std::current_exception();
+        }
         const std::lock_guard lock(shared.mutex);
         shared.done[i] = 1;
+        shared.bytes[i] = bytes;
+        shared.heldBytes += bytes;
         shared.failures[i] = failure;
+        // The taking thread waits for the run's first file; the others are told at its end.
+        if (i == first || i + 1 == end) shared.changed.notify_all();
       }
-      shared.changed.notify_all();
     }
   };
   std::vector<std::thread> pool;
@@ -92,12 +110,12 @@ void readInOrder(std::size_t count, int workers, const std::function<void(std::s
         if (shared.failures[i]) std::rethrow_exception(shared.failures[i]);
       }
       const bool more = take(i);
-      {
-        const std::lock_guard lock(shared.mutex);
-        shared.taken = i + 1;
-        shared.stop = !more;
-      }
-      shared.changed.notify_all();
+      const std::lock_guard lock(shared.mutex);
+      shared.taken = i + 1;
+      shared.heldBytes -= shared.bytes[i];
+      shared.stop = !more;
+      // Workers wait for room only at the end of a run, so they are told once a run's worth is taken.
+      if (!more || shared.taken % kFilesPerRun == 0 || shared.taken == count) shared.changed.notify_all();
       if (!more) break;
     }
   } catch (...) {

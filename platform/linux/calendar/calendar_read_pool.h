@@ -12,10 +12,11 @@
 int defaultReadWorkers();
 
 /// Calls `read(i)` for every i in [0, count) on up to `workers` threads, and `take(i)` on the
-/// calling thread in order of i, each once its read is done. A read may start only while it is
-/// fewer than 2 × `workers` files ahead of the next take, which bounds the files held at once.
-/// Once `take` returns false no further read starts and no further take is made. With one
-/// worker everything runs on the calling thread. An exception from a read is thrown by the take
-/// of its file, one from a take after the workers stopped.
-void readInOrder(std::size_t count, int workers, const std::function<void(std::size_t)>& read,
+/// calling thread in order of i, each once its read is done. Workers read runs of a few files
+/// at a time. `read` returns the bytes that its result holds until taken; no read starts while
+/// those of the reads not taken yet exceed 64 MiB, or while it is more than a few runs per worker
+/// ahead of the next take. Once `take` returns false no further read starts and no further take
+/// is made. With one worker everything runs on the calling thread. An exception from a read is
+/// thrown by the take of its file, one from a take after the workers stopped.
+void readInOrder(std::size_t count, int workers, const std::function<std::size_t(std::size_t)>& read,
                  const std::function<bool(std::size_t)>& take);

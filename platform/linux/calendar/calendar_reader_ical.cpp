@@ -269,7 +269,9 @@ std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double st
           const std::lock_guard lock(left);
           return listing;
         }();
+        const int64_t before = budget.eventBytes;
         readFile(files[i].path, titles[files[i].title], window, budget, files[i].events);
+        return static_cast<std::size_t>(std::max<int64_t>(before - budget.eventBytes, 0));
       },
       [&](std::size_t i) {
         std::vector<CalendarEvent> read = std::move(files[i].events);

@@ -133,9 +133,15 @@ std::recursive_mutex zoneLookups;
 /// A zone of the system's time zone database, looked up once per name for the whole process.
 Zone databaseZone(const std::string& name) {
   static std::unordered_map<std::string, Zone> cache;
+  // Each thread keeps the zones it was given, so that it takes the lock once per zone.
+  thread_local std::unordered_map<std::string, Zone> found;
+  if (const auto known = found.find(name); known != found.end()) return known->second;
   if (!isZoneName(name)) return nullptr;
   const std::lock_guard lock(zoneLookups);
-  if (const auto found = cache.find(name); found != cache.end()) return found->second;
+  if (const auto known = cache.find(name); known != cache.end()) {
+    if (found.size() < kMaxCachedNames) found.emplace(name, known->second);
+    return known->second;
+  }
   Zone zone = icaltimezone_get_builtin_timezone(name.c_str());
   // Names outside zone.tab (links such as US/Eastern) are read from the database directly;
   // the zone lives as long as the process, like the built-in ones.
