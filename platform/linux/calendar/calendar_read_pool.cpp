@@ -18,12 +18,17 @@ constexpr std::size_t kFilesPerRun = 8;
 constexpr std::size_t kRunsAheadPerWorker = 4;
 constexpr std::size_t kMostHeldBytes = 64 << 20;
 
+constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
+
 struct Shared {
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable forTaker;
+  std::condition_variable forWorkers;
   std::size_t next = 0;   // the first file of the next run to read
   std::size_t taken = 0;  // files taken so far
   std::size_t heldBytes = 0;
+  std::size_t takerWaitsFor = kNobody;
+  int workersWaiting = 0;
   bool stop = false;
   std::vector<char> done;
   std::vector<std::size_t> bytes;
@@ -58,55 +63,72 @@ void readInOrder(std::size_t count, int workers, const std::function<std::size_t
   shared.done.assign(count, 0);
   shared.bytes.assign(count, 0);
   shared.failures.resize(count);
-  const auto work = [&] {
-    for (;;) {
-      std::size_t first = 0;
-      std::size_t end = 0;
-      {
-        std::unique_lock lock(shared.mutex);
-        shared.changed.wait(lock, [&] {
-          return shared.stop || shared.next >= count ||
-                 (shared.next < shared.taken + ahead && shared.heldBytes <= kMostHeldBytes);
-        });
-        if (shared.stop || shared.next >= count) return;
-        first = shared.next;
-        end = std::min(count, first + kFilesPerRun);
-        shared.next = end;
-      }
-      for (std::size_t i = first; i < end; ++i) {
-        std::exception_ptr failure;
-        std::size_t bytes = 0;
-        try {
-          bytes = read(i);
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        const std::lock_guard lock(shared.mutex);
-        shared.done[i] = 1;
-        shared.bytes[i] = bytes;
-        shared.heldBytes += bytes;
-        shared.failures[i] = failure;
-        // The taking thread waits for the run's first file; the others are told at its end.
-        if (i == first || i + 1 == end) shared.changed.notify_all();
+  // Whether a run may start now; under the lock.
+  const auto room = [&] {
+    return !shared.stop && shared.next < count && shared.next < shared.taken + ahead &&
+           shared.heldBytes <= kMostHeldBytes;
+  };
+  // Reads the run that starts at shared.next; called under `lock`, which it leaves held.
+  const auto readRun = [&](std::unique_lock<std::mutex>& lock) {
+    const std::size_t first = shared.next;
+    const std::size_t end = std::min(count, first + kFilesPerRun);
+    shared.next = end;
+    lock.unlock();
+    std::size_t bytes[kFilesPerRun] = {};
+    std::exception_ptr failures[kFilesPerRun];
+    for (std::size_t i = first; i < end; ++i) {
+      try {
+        bytes[i - first] = read(i);
+      } catch (...) {
+        failures[i - first] = std::current_exception();
       }
     }
+    lock.lock();
+    for (std::size_t i = first; i < end; ++i) {
+      shared.done[i] = 1;
+      shared.bytes[i] = bytes[i - first];
+      shared.heldBytes += bytes[i - first];
+      shared.failures[i] = failures[i - first];
+    }
+    if (shared.takerWaitsFor >= first && shared.takerWaitsFor < end) shared.forTaker.notify_one();
   };
+  const auto work = [&] {
+    std::unique_lock lock(shared.mutex);
+    for (;;) {
+      while (!room() && !shared.stop && shared.next < count) {
+        ++shared.workersWaiting;
+        shared.forWorkers.wait(lock);
+        --shared.workersWaiting;
+      }
+      if (shared.stop || shared.next >= count) return;
+      readRun(lock);
+    }
+  };
+  // The calling thread reads too, while the file it takes next is not read yet.
   std::vector<std::thread> pool;
-  pool.reserve(threads);
+  pool.reserve(threads - 1);
   const auto finish = [&] {
     {
       const std::lock_guard lock(shared.mutex);
       shared.stop = true;
     }
-    shared.changed.notify_all();
+    shared.forWorkers.notify_all();
     for (std::thread& thread : pool) thread.join();
   };
   try {
-    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
     for (std::size_t i = 0; i < count; ++i) {
       {
         std::unique_lock lock(shared.mutex);
-        shared.changed.wait(lock, [&] { return shared.done[i] != 0; });
+        while (!shared.done[i]) {
+          if (room()) {
+            readRun(lock);
+            continue;
+          }
+          shared.takerWaitsFor = i;
+          shared.forTaker.wait(lock);
+          shared.takerWaitsFor = kNobody;
+        }
         if (shared.failures[i]) std::rethrow_exception(shared.failures[i]);
       }
       const bool more = take(i);
@@ -114,8 +136,8 @@ void readInOrder(std::size_t count, int workers, const std::function<std::size_t
       shared.taken = i + 1;
       shared.heldBytes -= shared.bytes[i];
       shared.stop = !more;
-      // Workers wait for room only at the end of a run, so they are told once a run's worth is taken.
-      if (!more || shared.taken % kFilesPerRun == 0 || shared.taken == count) shared.changed.notify_all();
+      // Workers wait for room only before a run, so they are told once a run's worth is taken.
+      if (shared.workersWaiting > 0 && (!more || shared.taken % kFilesPerRun == 0)) shared.forWorkers.notify_all();
       if (!more) break;
     }
   } catch (...) {
