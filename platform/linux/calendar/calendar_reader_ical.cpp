@@ -274,15 +274,13 @@ std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double st
         return static_cast<std::size_t>(std::max<int64_t>(before - budget.eventBytes, 0));
       },
       [&](std::size_t i) {
-        std::vector<CalendarEvent> read = std::move(files[i].events);
-        bool more = false;
-        {
-          const std::lock_guard lock(left);
-          more = chargeListing(listing, read);
-        }
-        std::move(read.begin(), read.end(), std::back_inserter(events));
-        return more;
+        const std::lock_guard lock(left);
+        return chargeListing(listing, files[i].events);
       });
+  std::size_t total = 0;
+  for (const File& file : files) total += file.events.size();
+  events.reserve(total);
+  for (File& file : files) std::move(file.events.begin(), file.events.end(), std::back_inserter(events));
   return events;
 }
 
