@@ -49,8 +49,10 @@ int defaultReadWorkers() {
 
 void readInOrder(std::size_t count, int workers, const std::function<std::size_t(std::size_t)>& read,
                  const std::function<bool(std::size_t)>& take) {
-  const std::size_t threads =
-      std::min((count + kFilesPerRun - 1) / kFilesPerRun, static_cast<std::size_t>(std::max(workers, 1)));
+  const auto most = static_cast<std::size_t>(std::max(workers, 1));
+  // Shorter runs for few files, so that a folder of a few changed files is read on every core too.
+  const std::size_t run = std::clamp<std::size_t>(count / (4 * most), 1, kFilesPerRun);
+  const std::size_t threads = std::min((count + run - 1) / run, most);
   if (threads <= 1) {
     for (std::size_t i = 0; i < count; ++i) {
       read(i);
@@ -58,7 +60,7 @@ void readInOrder(std::size_t count, int workers, const std::function<std::size_t
     }
     return;
   }
-  const std::size_t ahead = kRunsAheadPerWorker * kFilesPerRun * threads;
+  const std::size_t ahead = kRunsAheadPerWorker * run * threads;
   Shared shared;
   shared.done.assign(count, 0);
   shared.bytes.assign(count, 0);
@@ -71,7 +73,7 @@ void readInOrder(std::size_t count, int workers, const std::function<std::size_t
   // Reads the run that starts at shared.next; called under `lock`, which it leaves held.
   const auto readRun = [&](std::unique_lock<std::mutex>& lock) {
     const std::size_t first = shared.next;
-    const std::size_t end = std::min(count, first + kFilesPerRun);
+    const std::size_t end = std::min(count, first + run);
     shared.next = end;
     lock.unlock();
     std::size_t bytes[kFilesPerRun] = {};
@@ -137,7 +139,7 @@ void readInOrder(std::size_t count, int workers, const std::function<std::size_t
       shared.heldBytes -= shared.bytes[i];
       shared.stop = !more;
       // Workers wait for room only before a run, so they are told once a run's worth is taken.
-      if (shared.workersWaiting > 0 && (!more || shared.taken % kFilesPerRun == 0)) shared.forWorkers.notify_all();
+      if (shared.workersWaiting > 0 && (!more || shared.taken % run == 0)) shared.forWorkers.notify_all();
       if (!more) break;
     }
   } catch (...) {

@@ -12,7 +12,7 @@
 int defaultReadWorkers();
 
 /// Calls `read(i)` for every i in [0, count) on up to `workers` threads, and `take(i)` on the
-/// calling thread in order of i, each once its read is done. Workers read runs of a few files
+/// calling thread in order of i, each once its read is done. Workers read runs of up to 8 files
 /// at a time. `read` returns the bytes that its result holds until taken; no read starts while
 /// those of the reads not taken yet exceed 64 MiB, or while it is more than a few runs per worker
 /// ahead of the next take. Once `take` returns false no further read starts and no further take
