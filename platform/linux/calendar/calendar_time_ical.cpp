@@ -126,8 +126,8 @@ void expandOnce(Zone zone) {
 }
 
 // Files are read on several threads. Zones are looked up, loaded and expanded under this lock,
-// so that a zone is shared only once expanded, and then only read: libical's conversions of an
-// expanded zone change nothing in it, and its own lookups of built-in zones take a lock of its own.
+// so that a zone is shared only once expanded; libical itself locks its built-in zone table and a
+// zone's changes while it converts a time.
 std::recursive_mutex zoneLookups;
 
 /// A zone of the system's time zone database, looked up once per name for the whole process.
