@@ -19,6 +19,7 @@
 #include "platform/linux/calendar/calendar_index_environment.h"
 #include "platform/linux/calendar/calendar_index_sqlite.h"
 #include "platform/linux/calendar/calendar_index_walk.h"
+#include "platform/linux/calendar/calendar_read_pool.h"
 #include "platform/linux/calendar/calendar_reader_ical.h"
 #include "platform/linux/calendar/calendar_recurrence_scan.h"
 #include "platform/linux/calendar/calendar_series_ical.h"
@@ -76,13 +77,14 @@ std::size_t bytesOf(const std::vector<CalendarEvent>& events) {
 class Listing {
  public:
   Listing(const std::string& indexPath, const std::string& root, Window window, IndexedListingReport& report,
-          std::chrono::nanoseconds settleTime)
+          std::chrono::nanoseconds settleTime, int workers)
       : indexPath_(indexPath),
         root_(root),
         window_(window),
         report_(report),
         trustedBeforeNs_(realtimeNs() - settleTime.count()),
-        snapshot_(indexPath, windowReads_.deadline) {}
+        workers_(workers),
+        snapshot_(indexPath, deadline_) {}
 
   std::vector<CalendarEvent> run() {
     environment_ = calendarIndexEnvironment();
@@ -111,6 +113,10 @@ class Listing {
     std::vector<CalendarEvent> events;
     events.reserve(listed_.size());
     for (Listed& listed : listed_) events.push_back(std::move(listed.event));
+    // The events count toward the listing's bytes in its order, wherever they come from, as they
+    // do for a direct read.
+    ListingBudget listing;
+    chargeListing(listing, events);
     return events;
   }
 
@@ -129,6 +135,25 @@ class Listing {
     int64_t id;
     uint32_t position;
     bool operator<(const KeptFile& other) const { return id < other.id; }
+  };
+  /// What the read of a file found.
+  struct ReadOutcome {
+    bool skipped = false;  // past the listing's time: not read
+    bool regular = true;   // false: read for the window only
+    FileStamp stamp;
+    FileEnd ended = FileEnd::complete;
+    FileKeeping keeping = FileKeeping::none;
+    double coverStart = -kInfinity;
+    double coverEnd = kInfinity;
+    std::vector<CalendarEvent> events;  // over the kept time, or the window when none is kept
+  };
+  /// A file that the listing reads: for the index, or for the window only.
+  struct FileRead {
+    std::string name;
+    uint32_t position;
+    bool forIndex;
+    std::size_t slot;  // of its row in the folder's next file list
+    ReadOutcome outcome;
   };
   /// A folder being walked: what the index has of it, and what it should have.
   struct FolderState {
@@ -155,7 +180,7 @@ class Listing {
   void write(Change&& change) {
     if (writerFailed_) return;
     try {
-      if (!writer_) writer_.emplace(indexPath_, environment_, rebuild_, windowReads_.deadline);
+      if (!writer_) writer_.emplace(indexPath_, environment_, rebuild_, deadline_);
       change(*writer_);
     } catch (const IndexFault& fault) {
       writer_.reset();
@@ -191,6 +216,7 @@ class Listing {
       folderIndexOfId_.emplace(known->id, folderIndex);
     }
     std::vector<KeptFile>& kept = keptByFolder_.emplace_back();
+    std::vector<FileRead> reads;
     const auto gone = [&folder](const IndexedFile& row) {
       folder.changed = true;
       folder.dirtyParts[filePartOf(row.name)] = true;
@@ -217,19 +243,32 @@ class Listing {
             continue;
           }
           if (row->keeping == FileKeeping::none && covers(*row, window_)) {
-            readForWindow(position, walked.path + "/" + name, title);
+            reads.push_back({name, position, false, 0, {}});
             folder.nextFiles.push_back(*row);
             continue;
           }
         }
         gone(*row);
       }
-      readForIndex(folder, name, position, title);
+      // Its row, when the read keeps one, takes this place in the file list.
+      reads.push_back({name, position, true, folder.nextFiles.size(), {}});
+      folder.nextFiles.emplace_back();
     }
     for (std::size_t part = 0; part < kFileParts; ++part) {
       for (std::size_t i = cursors[part]; i < stored[part].size(); ++i) gone(stored[part][i]);
     }
     std::sort(kept.begin(), kept.end());
+    readInOrder(
+        reads.size(), workers_,
+        [&](std::size_t i) {
+          read(folder, title, reads[i]);
+          return bytesOf(reads[i].outcome.events);
+        },
+        [&](std::size_t i) {
+          take(folder, title, reads[i]);
+          return true;
+        });
+    std::erase_if(folder.nextFiles, [](const IndexedFile& file) { return file.name.empty(); });
 
     if (folder.changed) {
       // Only the parts of the file list that changed are made anew and written.
@@ -259,101 +298,135 @@ class Listing {
     }
   }
 
-  void readForWindow(uint32_t position, const std::string& path, const std::string& title) {
-    ++report_.filesReadForWindow;
-    int64_t ordinal = 0;
-    for (CalendarEvent& event : readCalendarFile(path, title, window_.start, window_.end, windowReads_)) {
-      listed_.push_back({position, ordinal++, std::move(event)});
+  /// Reads a file for the index or for the window, as one of several threads: it touches nothing
+  /// but `file`.
+  void read(const FolderState& folder, const std::string& title, FileRead& file) const {
+    const std::string path = folder.walked.path + "/" + file.name;
+    ReadOutcome& got = file.outcome;
+    ListingBudget budget = readBudget();
+    if (!file.forIndex) {
+      got.events = readCalendarFile(path, title, window_.start, window_.end, budget);
+      return;
     }
-  }
-
-  void readForIndex(FolderState& folder, const std::string& name, uint32_t position, const std::string& title) {
-    const std::string path = folder.walked.path + "/" + name;
-    if (outOfTime()) return;  // skipped, as the reader skips files past a listing's time
-    const FileContent content = readFileAt(folder.walked.fd, name, kMaxCalendarFileBytes, readBuffer_);
+    if (outOfTime()) {
+      got.skipped = true;  // as the reader skips files past a listing's time
+      return;
+    }
+    std::string bytes;
+    const FileContent content = readFileAt(folder.walked.fd, file.name, kMaxCalendarFileBytes, bytes);
+    got.regular = content.regular;
     if (!content.regular) {
       // Not a file that can be kept (a FIFO, a folder, a broken link): the reader decides.
-      readForWindow(position, path, title);
+      got.events = readCalendarFile(path, title, window_.start, window_.end, budget);
       return;
     }
-    ++report_.filesRead;
-    IndexedFile row;
-    row.name = name;
-    row.id = folder.nextFileId;
-    row.stamp = trusted(content.stamp) ? std::optional<FileStamp>(content.stamp) : std::nullopt;
+    got.stamp = content.stamp;
     const Window cover{window_.start - kCoverBefore, window_.end + kCoverAfter};
     const bool readable = content.readable;
-    const bool allTime = readable && !mayHoldRecurrence(readBuffer_);
-
-    // Each file read for the index has a budget of event bytes of its own, and the listing's time.
-    ListingBudget budget;
-    budget.deadline = windowReads_.deadline;
-    std::vector<CalendarEvent> events;
-    FileEnd ended = FileEnd::complete;
+    const bool allTime = readable && !mayHoldRecurrence(bytes);
     if (readable) {
-      events = allTime ? readCalendarFileUncut(path, title, -kAllTime, kAllTime, budget, ended)
-                       : readCalendarFileUncut(path, title, cover.start, cover.end, budget, ended);
+      got.events = allTime ? readCalendarBytesUncut(bytes, path, title, -kAllTime, kAllTime, budget, got.ended)
+                           : readCalendarBytesUncut(bytes, path, title, cover.start, cover.end, budget, got.ended);
     }
-    if (ended == FileEnd::outOfTime) {
-      // Cut short by the clock, which no other read repeats: listed as read, kept nowhere, and
-      // read again next time.
-      listWithin(position, events);
-      return;
-    }
-    const bool keepable =
-        readable && ended == FileEnd::complete && allKeepable(events) && bytesOf(events) <= kMostKeptEventBytes;
-    if (ended == FileEnd::refused) {
-      row.keeping = FileKeeping::spent;
-      row.coverStart = -kInfinity;
-      row.coverEnd = kInfinity;
-      events.clear();
+    if (got.ended == FileEnd::outOfTime) return;
+    const bool keepable = readable && got.ended == FileEnd::complete && allKeepable(got.events) &&
+                          bytesOf(got.events) <= kMostKeptEventBytes;
+    if (got.ended == FileEnd::refused) {
+      got.keeping = FileKeeping::spent;
+      got.events.clear();
     } else if (keepable && allTime) {
-      row.keeping = FileKeeping::allTime;
-      row.coverStart = -kInfinity;
-      row.coverEnd = kInfinity;
-    } else if (keepable && events.size() <= kMostKeptOccurrences) {
-      row.keeping = FileKeeping::cover;
-      row.coverStart = cover.start;
-      row.coverEnd = cover.end;
+      got.keeping = FileKeeping::allTime;
+    } else if (keepable && got.events.size() <= kMostKeptOccurrences) {
+      got.keeping = FileKeeping::cover;
+      got.coverStart = cover.start;
+      got.coverEnd = cover.end;
     } else {
       // Read for each window while the stamp holds: a file that ran out of its budget over the
       // cover may not over a window. A heavy series is looked at again once the window leaves
-      // its cover.
-      row.keeping = FileKeeping::none;
-      row.coverStart = readable && !allTime ? cover.start : -kInfinity;
-      row.coverEnd = readable && !allTime ? cover.end : kInfinity;
-      events.clear();
+      // its cover. This time it is read for the window, from the same bytes.
+      got.keeping = FileKeeping::none;
+      if (readable && !allTime) {
+        got.coverStart = cover.start;
+        got.coverEnd = cover.end;
+      }
+      got.events.clear();
+      if (readable) {
+        ListingBudget forWindow = readBudget();
+        FileEnd ended = FileEnd::complete;
+        got.events = readCalendarBytesUncut(bytes, path, title, window_.start, window_.end, forWindow, ended);
+      }
     }
-    if (!events.empty()) {
-      addedBytes_ += bytesOf(events);
+  }
+
+  /// Takes what a read found, in the walk's order, on the listing's thread.
+  void take(FolderState& folder, const std::string& title, FileRead& file) {
+    ReadOutcome& got = file.outcome;
+    if (!file.forIndex || !got.regular) {
+      ++report_.filesReadForWindow;
+      list(file.position, got.events);
+      return;
+    }
+    if (got.skipped) return;
+    ++report_.filesRead;
+    if (got.ended == FileEnd::outOfTime) {
+      // Cut short by the clock, which no other read repeats: listed as read, kept nowhere, and
+      // read again next time.
+      listWithin(file.position, got.events);
+      return;
+    }
+    IndexedFile row;
+    row.name = file.name;
+    row.id = folder.nextFileId;
+    row.stamp = trusted(got.stamp) ? std::optional<FileStamp>(got.stamp) : std::nullopt;
+    row.keeping = got.keeping;
+    row.coverStart = got.coverStart;
+    row.coverEnd = got.coverEnd;
+    const bool forWindow = row.keeping == FileKeeping::none;
+    if (!forWindow && !got.events.empty()) {
+      addedBytes_ += bytesOf(got.events);
       if (addedBytes_ > kMostAddedEventBytes) {
-        listWithin(position, events);
+        listWithin(file.position, got.events);
         return;
       }
     }
     ++folder.nextFileId;
-    int64_t ordinal = 0;
-    for (const CalendarEvent& event : events) {
-      const int64_t week = weekOf(event.startDate, event.endDate);
-      if (row.weeks.empty() || row.weeks.back() != week) row.weeks.push_back(week);
-      encodeKeptEvent(row.id, ordinal++, event, title, folder.added[week]);
+    if (!forWindow) {
+      int64_t ordinal = 0;
+      for (const CalendarEvent& event : got.events) {
+        const int64_t week = weekOf(event.startDate, event.endDate);
+        if (row.weeks.empty() || row.weeks.back() != week) row.weeks.push_back(week);
+        encodeKeptEvent(row.id, ordinal++, event, title, folder.added[week]);
+      }
     }
     std::sort(row.weeks.begin(), row.weeks.end());
     row.weeks.erase(std::unique(row.weeks.begin(), row.weeks.end()), row.weeks.end());
     folder.weeks.insert(folder.weeks.end(), row.weeks.begin(), row.weeks.end());
     folder.changed = true;
-    folder.dirtyParts[filePartOf(name)] = true;
-    const FileKeeping keeping = row.keeping;
-    folder.nextFiles.push_back(std::move(row));
-
-    if (keeping == FileKeeping::none) {
-      readForWindow(position, path, title);
+    folder.dirtyParts[filePartOf(file.name)] = true;
+    folder.nextFiles[file.slot] = std::move(row);
+    if (forWindow) {
+      ++report_.filesReadForWindow;
+      list(file.position, got.events);
     } else {
-      listWithin(position, events);
+      listWithin(file.position, got.events);
     }
   }
 
-  bool outOfTime() const { return std::chrono::steady_clock::now() > windowReads_.deadline; }
+  /// A budget for one file's read: the listing's time, and event bytes of its own. The listing's
+  /// event bytes are taken from what it lists, in its order, once it is whole.
+  ListingBudget readBudget() const {
+    ListingBudget budget;
+    budget.deadline = deadline_;
+    return budget;
+  }
+
+  /// Lists the events of a file read for the window.
+  void list(uint32_t position, std::vector<CalendarEvent>& events) {
+    int64_t ordinal = 0;
+    for (CalendarEvent& event : events) listed_.push_back({position, ordinal++, std::move(event)});
+  }
+
+  bool outOfTime() const { return std::chrono::steady_clock::now() > deadline_; }
 
   /// Lists the events of a file that overlap the window.
   void listWithin(uint32_t position, std::vector<CalendarEvent>& events) {
@@ -380,7 +453,8 @@ class Listing {
   const Window window_;
   IndexedListingReport& report_;
   const int64_t trustedBeforeNs_;
-  ListingBudget windowReads_;  // the listing's time, and the event bytes of files read for the window
+  const int workers_;
+  const std::chrono::steady_clock::time_point deadline_ = ListingBudget().deadline;  // the listing's
   IndexSnapshot snapshot_;
   std::string environment_;
   bool rebuild_ = false;
@@ -394,7 +468,6 @@ class Listing {
   uint32_t positions_ = 0;
   std::size_t addedBytes_ = 0;  // of the events read for the index
   std::vector<Listed> listed_;
-  std::string readBuffer_;  // the bytes of the file being looked at
 };
 
 /// Removes a damaged index so that the next attempt builds a new one.
@@ -407,7 +480,7 @@ bool removeIndex(const std::string& path) {
 
 std::vector<CalendarEvent> readCalendarEventsIndexed(const std::string& indexPath, const std::string& root,
                                                      double start, double end, IndexedListingReport* report,
-                                                     std::chrono::nanoseconds settleTime) {
+                                                     std::chrono::nanoseconds settleTime, int workers) {
   IndexedListingReport unused;
   IndexedListingReport& done = report ? *report : unused;
   done = {};
@@ -416,7 +489,7 @@ std::vector<CalendarEvent> readCalendarEventsIndexed(const std::string& indexPat
     g_mkdir_with_parents(folder.get(), 0700);
     for (int attempt = 0; attempt < 2 && claimIndexFiles(indexPath); ++attempt) {
       try {
-        Listing listing(indexPath, root, Window{start, end}, done, settleTime);
+        Listing listing(indexPath, root, Window{start, end}, done, settleTime, workers);
         std::vector<CalendarEvent> events = listing.run();
         done.indexUsed = true;
         if (listing.damaged()) removeIndex(indexPath);
@@ -427,7 +500,7 @@ std::vector<CalendarEvent> readCalendarEventsIndexed(const std::string& indexPat
       }
     }
   }
-  return readCalendarEvents(root, start, end);
+  return readCalendarEvents(root, start, end, workers);
 }
 
 std::string calendarIndexPath() { return std::string(g_get_user_cache_dir()) + "/orvane/calendar-index.sqlite"; }

@@ -23,9 +23,11 @@ struct IndexedListingReport {
 inline constexpr std::chrono::nanoseconds kIndexSettleTime = std::chrono::seconds(2);
 
 /// Exactly readCalendarEvents(root, start, end), from the index at `indexPath` where it can be.
+/// The files read are read by `workers` threads; the events are the same for any number of them.
 std::vector<CalendarEvent> readCalendarEventsIndexed(const std::string& indexPath, const std::string& root,
                                                      double start, double end, IndexedListingReport* report = nullptr,
-                                                     std::chrono::nanoseconds settleTime = kIndexSettleTime);
+                                                     std::chrono::nanoseconds settleTime = kIndexSettleTime,
+                                                     int workers = 1);
 
 /// ${XDG_CACHE_HOME:-~/.cache}/orvane/calendar-index.sqlite
 std::string calendarIndexPath();

@@ -239,12 +239,18 @@ class IndexedListingTest : public ::testing::Test {
     tzset();
   }
 
-  /// Lists indexed and directly and expects the same; returns what the indexed listing did.
-  IndexedListingReport expectSameListing(double start, double end, nanoseconds settle = nanoseconds(0)) {
+  /// Lists indexed with `workers` threads and directly with one, and expects the same; returns
+  /// what the indexed listing did.
+  IndexedListingReport expectSameListing(double start, double end, nanoseconds settle = nanoseconds(0),
+                                         int workers = 1) {
     IndexedListingReport report;
-    const auto indexed = readCalendarEventsIndexed(index(), root(), start, end, &report, settle);
+    const auto indexed = readCalendarEventsIndexed(index(), root(), start, end, &report, settle, workers);
     EXPECT_EQ(exactly(indexed), exactly(readCalendarEvents(root(), start, end)));
     return report;
+  }
+
+  void removeIndex() {
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(index() + suffix);
   }
 
   std::string root() const { return (home_ / "root").string(); }
@@ -254,6 +260,9 @@ class IndexedListingTest : public ::testing::Test {
   std::optional<std::string> savedTz_;
 };
 
+// Listings read their files on this many threads, also more than there are files to read.
+constexpr int kWorkerCounts[] = {1, 2, 8};
+
 TEST_F(IndexedListingTest, AgreesWithTheDirectReadOnTheAgendaCorpus) {
   fs::copy(fs::path(ORVANE_SOURCE_DIR) / "tests/e2e/fixtures/agenda_corpus", root(), fs::copy_options::recursive);
   for (const char* zone : {"Europe/Berlin", "America/New_York"}) {
@@ -262,7 +271,13 @@ TEST_F(IndexedListingTest, AgreesWithTheDirectReadOnTheAgendaCorpus) {
     for (const double start : {kNow - 60 * kDay, kNow - 12 * 3600.0, kNow + 20 * kDay}) {
       for (const double days : {0.0, 1.0, 30.0, 90.0}) {
         SCOPED_TRACE(std::string(zone) + " from " + utc(start) + " for " + std::to_string(days) + " days");
-        for (int run = 0; run < 2; ++run) EXPECT_TRUE(expectSameListing(start, start + days * kDay).indexUsed);
+        for (const int workers : kWorkerCounts) {
+          SCOPED_TRACE(std::to_string(workers) + " workers");
+          removeIndex();
+          for (int run = 0; run < 2; ++run) {
+            EXPECT_TRUE(expectSameListing(start, start + days * kDay, nanoseconds(0), workers).indexUsed);
+          }
+        }
       }
     }
   }
@@ -272,13 +287,56 @@ TEST_F(IndexedListingTest, AgreesWithTheDirectReadRunAfterRunThroughRandomEdits)
   Root generated(7);
   generated.generate(root(), 250, 5);
   const double windows[][2] = {{kNow - 12 * 3600, kNow + 30 * kDay}, {kNow - 3 * kDay, kNow + 7 * kDay}};
-  for (const auto& w : windows) expectSameListing(w[0], w[1]);
+  for (const auto& w : windows) expectSameListing(w[0], w[1], nanoseconds(0), 8);
   for (int step = 0; step < 40; ++step) {
     const std::string what = generated.edit(root());
     SCOPED_TRACE("after edit " + std::to_string(step) + ": " + what);
     for (const auto& w : windows) {
-      for (int run = 0; run < 2; ++run) EXPECT_TRUE(expectSameListing(w[0], w[1]).indexUsed);
+      // Each edit is read first by a different number of workers.
+      for (int run = 0; run < 2; ++run) {
+        const int workers = kWorkerCounts[(step + run) % std::size(kWorkerCounts)];
+        EXPECT_TRUE(expectSameListing(w[0], w[1], nanoseconds(0), workers).indexUsed);
+      }
     }
+  }
+}
+
+TEST_F(IndexedListingTest, DirectReadsAreTheSameWithAnyNumberOfWorkers) {
+  Root generated(17);
+  generated.generate(root(), 600, 3);
+  fs::copy(fs::path(ORVANE_SOURCE_DIR) / "tests/e2e/fixtures/agenda_corpus", root() + "/corpus",
+           fs::copy_options::recursive);
+  for (const double days : {1.0, 30.0, 400.0, 3000.0}) {
+    const std::string one = exactly(readCalendarEvents(root(), kNow - 12 * 3600, kNow + days * kDay, 1));
+    for (const int workers : {2, 8}) {
+      SCOPED_TRACE(std::to_string(days) + " days, " + std::to_string(workers) + " workers");
+      EXPECT_EQ(exactly(readCalendarEvents(root(), kNow - 12 * 3600, kNow + days * kDay, workers)), one);
+    }
+  }
+}
+
+TEST_F(IndexedListingTest, EventsFromTheIndexCountTowardTheListingsBytesAsReadOnesDo) {
+  // Daily series with long titles: together far more than a listing's 16 MiB of events over a
+  // year, so the listing ends inside one of them, wherever its events come from.
+  Root generated(19);
+  const std::string title(4000, 'T');
+  for (int i = 0; i < 14; ++i) {
+    generated.write(home_ / "root/a" / ("daily-" + std::to_string(100 + i) + ".ics"),
+                    generated.calendar("BEGIN:VEVENT\r\nUID:d" + std::to_string(i) +
+                                       "\r\nDTSTART:20250101T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY\r\n"
+                                       "SUMMARY:" +
+                                       title + "\r\nEND:VEVENT\r\n"));
+  }
+  const double start = kNow - 180 * kDay;
+  const double end = kNow + 180 * kDay;
+  const std::size_t listed = readCalendarEvents(root(), start, end).size();
+  EXPECT_GT(listed, 1000u);
+  EXPECT_LT(listed, 14u * 360);
+  for (const int workers : kWorkerCounts) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    removeIndex();
+    EXPECT_EQ(expectSameListing(start, end, nanoseconds(0), workers).filesRead, 14);
+    EXPECT_EQ(expectSameListing(start, end, nanoseconds(0), workers).filesRead, 0);
   }
 }
 

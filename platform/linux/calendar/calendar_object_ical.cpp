@@ -41,7 +41,7 @@ std::optional<std::string> listedNotes(const std::optional<std::string>& notes) 
   return prefixCharacters(*notes, kListedNotesCharacters);
 }
 
-int64_t bytesOf(const std::optional<std::string>& text) { return text ? static_cast<int64_t>(text->capacity()) : 0; }
+int64_t bytesOf(const std::optional<std::string>& text) { return text ? static_cast<int64_t>(text->size()) : 0; }
 
 /// The VEVENTs of one calendar object grouped into series by UID, in file order. Events without
 /// a UID take the file's name. Of several masters of one UID (a program that appends new
@@ -104,9 +104,7 @@ void readCalendarObject(const ParsedCalendar& parsed, icalcomponent* calendar, c
       auto notes = notesOf.find(&texts);
       if (notes == notesOf.end()) notes = notesOf.emplace(&texts, listedNotes(texts.description)).first;
       event.notes = notes->second;
-      eventBytes -= static_cast<int64_t>(sizeof event) + 2 * static_cast<int64_t>(uid.capacity()) +
-                    bytesOf(event.title) + bytesOf(event.calendarTitle) + bytesOf(event.location) +
-                    bytesOf(event.notes);
+      eventBytes -= listedBytesOf(event);
       if (eventBytes < 0) return;
       out.push_back(std::move(event));
     }
@@ -116,6 +114,8 @@ void readCalendarObject(const ParsedCalendar& parsed, icalcomponent* calendar, c
 void configureLibical() {
   static const bool once = [] {
     icalerror_set_errors_are_fatal(0);  // bad input must never abort the process
+    // libical makes its UTC zone on first use, unguarded: made here, before any thread shares it.
+    icaltimezone_get_utc_timezone();
     return true;
   }();
   (void)once;
@@ -126,15 +126,20 @@ constexpr double kMaxWindowSeconds = 1461.0 * 86400;
 
 }  // namespace
 
+int64_t listedBytesOf(const CalendarEvent& event) {
+  return static_cast<int64_t>(sizeof event) + bytesOf(event.eventIdentifier) +
+         static_cast<int64_t>(event.calendarItemIdentifier.size()) + bytesOf(event.title) +
+         bytesOf(event.calendarTitle) + bytesOf(event.location) + bytesOf(event.notes);
+}
+
 Window listingWindow(double start, double end) {
   return {start, end - start > kMaxWindowSeconds ? start + kMaxWindowSeconds : end};
 }
 
-bool readCalendarText(std::string text, const std::string& fallbackUid, const std::string& calendarTitle,
+bool readCalendarText(std::string_view text, const std::string& fallbackUid, const std::string& calendarTitle,
                       const Window& window, FileBudget& budget, int64_t& eventBytes, std::vector<CalendarEvent>& out) {
   configureLibical();
   std::optional<ParsedCalendar> parsed = parseCalendarText(text, budget);
-  std::string().swap(text);
   if (!parsed) return false;
 
   icalcomponent* root = parsed->root.get();

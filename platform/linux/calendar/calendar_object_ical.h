@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/calendar_store.h"
@@ -20,6 +21,9 @@ inline constexpr int64_t kStepsPerCalendarItem = 2'000'000;
 // Occurrences kept per item near the window: more than a series every 20 minutes for four years.
 inline constexpr int64_t kOccurrencesPerCalendarItem = 100'000;
 
+/// What an event counts toward a listing's event bytes, wherever it comes from.
+int64_t listedBytesOf(const CalendarEvent& event);
+
 /// The window a listing of [start, end) reads: longer ones are cut to their first four years, as
 /// the platform's calendar store does.
 Window listingWindow(double start, double end);
@@ -27,8 +31,8 @@ Window listingWindow(double start, double end);
 /// The occurrences in `window` of the events of one calendar text (a VCALENDAR, a lone VEVENT,
 /// or several VCALENDARs), as events of the calendar titled `calendarTitle`. VEVENTs sharing a
 /// UID are one series; events without a UID take `fallbackUid`. Each event kept takes its bytes
-/// from `eventBytes`, and reading stops once that falls below zero or `budget` is spent. The text
-/// is released once parsed. Notes are given as far as a listing shows them (401 characters).
+/// (listedBytesOf) from `eventBytes`, and reading stops once that falls below zero or `budget` is
+/// spent. Safe to call from several threads at once. Notes are given as far as a listing shows them (401 characters).
 /// False when the text could not be parsed (or its parse spent the budget).
-bool readCalendarText(std::string text, const std::string& fallbackUid, const std::string& calendarTitle,
+bool readCalendarText(std::string_view text, const std::string& fallbackUid, const std::string& calendarTitle,
                       const Window& window, FileBudget& budget, int64_t& eventBytes, std::vector<CalendarEvent>& out);

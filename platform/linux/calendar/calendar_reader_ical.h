@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/calendar_store.h"
@@ -15,8 +16,9 @@ inline constexpr std::size_t kMaxCalendarFileBytes = 16 << 20;
 inline constexpr auto kTimePerCalendarFile = std::chrono::seconds(2);
 
 /// The events of every calendar folder under `root` that overlap [start, end). Their notes are
-/// given as far as a listing shows them: up to their 401st character.
-std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double start, double end);
+/// given as far as a listing shows them: up to their 401st character. The files are read by
+/// `workers` threads (see readInOrder); the events are the same for any number of them.
+std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double start, double end, int workers = 1);
 
 /// The occurrences of the events of one .ics file that overlap [start, end), as
 /// readCalendarEvents gives them for a file in a calendar titled `calendarTitle`.
@@ -38,6 +40,12 @@ struct ListingBudget {
 std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle, double start,
                                             double end, ListingBudget& listing);
 
+/// Takes the events of one of a listing's files, in the listing's order, out of its event bytes:
+/// the events past the point where they run out are dropped. False once they have run out. A
+/// file read before its turn, with a copy of the budget as it was then, is cut here as a read in
+/// turn would have cut it: the bytes left then were never fewer.
+bool chargeListing(ListingBudget& listing, std::vector<CalendarEvent>& events);
+
 /// How the read of a file ended.
 enum class FileEnd {
   complete,    // every event of the window
@@ -51,3 +59,9 @@ enum class FileEnd {
 /// over all time, and a series over some time around the window.
 std::vector<CalendarEvent> readCalendarFileUncut(const std::string& path, const std::string& calendarTitle,
                                                  double start, double end, ListingBudget& listing, FileEnd& ended);
+
+/// readCalendarFileUncut of the file at `path` whose bytes are `bytes`, already read (within
+/// kMaxCalendarFileBytes).
+std::vector<CalendarEvent> readCalendarBytesUncut(std::string_view bytes, const std::string& path,
+                                                  const std::string& calendarTitle, double start, double end,
+                                                  ListingBudget& listing, FileEnd& ended);

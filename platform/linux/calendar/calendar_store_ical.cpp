@@ -6,6 +6,7 @@
 #include "platform/linux/calendar/calendar_access_prompt.h"
 #include "platform/linux/calendar/calendar_folders.h"
 #include "platform/linux/calendar/calendar_index_listing.h"
+#include "platform/linux/calendar/calendar_read_pool.h"
 #include "platform/linux/calendar/calendar_writer_ical.h"
 
 namespace {
@@ -19,7 +20,8 @@ class IcalCalendarStore final : public CalendarStore {
   }
 
   std::vector<CalendarEvent> events(double start, double end) override {
-    return readCalendarEventsIndexed(calendarIndexPath(), calendarRootPath(), start, end);
+    return readCalendarEventsIndexed(calendarIndexPath(), calendarRootPath(), start, end, nullptr, kIndexSettleTime,
+                                     readWorkers_);
   }
 
   std::optional<Calendar> defaultCalendarForNewEvents() override { return defaultCalendarIn(calendarRootPath()); }
@@ -27,6 +29,9 @@ class IcalCalendarStore final : public CalendarStore {
   std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent& event) override {
     return writeCalendarEvent(calendarRootPath(), event);
   }
+
+ private:
+  const int readWorkers_ = defaultReadWorkers();
 };
 
 }  // namespace

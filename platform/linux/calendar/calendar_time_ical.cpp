@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <mutex>
 #include <unordered_map>
 
 #include <libical/icaltz-util.h>
@@ -124,11 +125,23 @@ void expandOnce(Zone zone) {
   if (zone) wallAt(static_cast<double>((kFoldFromDay - 1) * kSecondsPerDay), zone);
 }
 
+// Files are read on several threads. Zones are looked up, loaded and expanded under this lock,
+// so that a zone is shared only once expanded; libical itself locks its built-in zone table and a
+// zone's changes while it converts a time.
+std::recursive_mutex zoneLookups;
+
 /// A zone of the system's time zone database, looked up once per name for the whole process.
 Zone databaseZone(const std::string& name) {
   static std::unordered_map<std::string, Zone> cache;
+  // Each thread keeps the zones it was given, so that it takes the lock once per zone.
+  thread_local std::unordered_map<std::string, Zone> found;
+  if (const auto known = found.find(name); known != found.end()) return known->second;
   if (!isZoneName(name)) return nullptr;
-  if (const auto found = cache.find(name); found != cache.end()) return found->second;
+  const std::lock_guard lock(zoneLookups);
+  if (const auto known = cache.find(name); known != cache.end()) {
+    if (found.size() < kMaxCachedNames) found.emplace(name, known->second);
+    return known->second;
+  }
   Zone zone = icaltimezone_get_builtin_timezone(name.c_str());
   // Names outside zone.tab (links such as US/Eastern) are read from the database directly;
   // the zone lives as long as the process, like the built-in ones.
@@ -163,6 +176,7 @@ Zone windowsZone(const std::string& name) {
   }
   if (!plain.empty() && plain.back() == ' ') plain.pop_back();
   if (plain.empty() || plain.size() > kMaxZoneName) return nullptr;
+  const std::lock_guard lock(zoneLookups);
   if (const auto found = cache.find(plain); found != cache.end()) return found->second;
   Zone zone = nullptr;
   icu::UnicodeString id;

@@ -203,7 +203,7 @@ void readComponents(const CalendarRead& read, const Window& window, EvolutionClo
     std::string().swap(item.events);
     FileBudget budget{kStepsPerCalendarItem, kOccurrencesPerCalendarItem,
                       std::min(EvolutionClock::now() + kTimePerCalendarFile, deadline)};
-    readCalendarText(std::move(text), item.uid, read.title, window, budget, eventBytes, out);
+    readCalendarText(text, item.uid, read.title, window, budget, eventBytes, out);
   }
 }
 
