@@ -8,6 +8,7 @@
 
 #include "tests/contract/calendar_store_contract.h"
 #include "tests/contract/fake_traits.h"
+#include "tests/contract/implementation_name.h"
 #include "tests/contract/location_manager_contract.h"
 
 namespace {
@@ -80,13 +81,6 @@ class CoreLocationManagerTraits {
   void serviceRefusing() {}
   void noService() {}
   Location fix() const { return {}; }
-};
-
-struct ImplementationName {
-  template <typename Traits>
-  static std::string GetName(int) {
-    return Traits::kName;
-  }
 };
 
 using CalendarStores = testing::Types<FakeCalendarStoreTraits, EventKitCalendarStoreTraits>;

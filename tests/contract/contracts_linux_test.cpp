@@ -2,17 +2,11 @@
 // GeoClue2 location manager.
 #include "tests/contract/calendar_store_contract.h"
 #include "tests/contract/fake_traits.h"
+#include "tests/contract/implementation_name.h"
 #include "tests/contract/linux_traits.h"
 #include "tests/contract/location_manager_contract.h"
 
 namespace {
-
-struct ImplementationName {
-  template <typename Traits>
-  static std::string GetName(int) {
-    return Traits::kName;
-  }
-};
 
 using CalendarStores = testing::Types<FakeCalendarStoreTraits, IcalCalendarStoreTraits>;
 using LocationManagers = testing::Types<FakeLocationManagerTraits, GeoClueLocationManagerTraits>;
