@@ -124,19 +124,17 @@ def _child(request):
     gi.require_version("ECal", "2.0")
     from gi.repository import ECal, EDataServer, Gio, GLib
 
+    def ask_bus(method, name, flags=Gio.DBusCallFlags.NONE):
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                              method, GLib.Variant("(s)", (name,)), None, flags, 5000, None)
+        return reply.unpack()[0]
+
     command, *args = request
     if command == "owner-pid":
-        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                              "GetConnectionUnixProcessID", GLib.Variant("(s)", (args[0],)),
-                              None, Gio.DBusCallFlags.NONE, 5000, None)
-        return {"pid": reply.unpack()[0]}
+        return {"pid": ask_bus("GetConnectionUnixProcessID", args[0])}
     if command == "has-owner":
-        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                              "NameHasOwner", GLib.Variant("(s)", (args[0],)),
-                              None, Gio.DBusCallFlags.NO_AUTO_START, 5000, None)
-        return {"owned": reply.unpack()[0]}
+        return {"owned": ask_bus("NameHasOwner", args[0], Gio.DBusCallFlags.NO_AUTO_START)}
 
     registry = EDataServer.SourceRegistry.new_sync(None)
     if command == "calendar":

@@ -17,8 +17,10 @@ std::string calendarRootPath() {
   if (auto directory = platformSetting("calendar", "directory"); directory && !directory->empty()) {
     return *directory;
   }
-  return std::string(g_get_user_data_dir()) + "/calendars";
+  return defaultCalendarRootPath();
 }
+
+std::string defaultCalendarRootPath() { return std::string(g_get_user_data_dir()) + "/calendars"; }
 
 std::string calendarTitleOf(const std::string& folderPath) {
   // A title is one short line; a large file, or a FIFO that would block, gives none.

@@ -13,6 +13,9 @@ bool isPlainFolderName(const std::string& name);
 /// The calendar root: `[calendar] directory`, else ${XDG_DATA_HOME:-~/.local/share}/calendars.
 std::string calendarRootPath();
 
+/// The calendar root when none is set: `${XDG_DATA_HOME:-~/.local/share}/calendars`.
+std::string defaultCalendarRootPath();
+
 /// A calendar folder's title: its `displayname` file, else the folder's name.
 std::string calendarTitleOf(const std::string& folderPath);
 

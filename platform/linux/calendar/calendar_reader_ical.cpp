@@ -136,10 +136,3 @@ std::vector<CalendarEvent> readCalendarBytesUncut(std::string_view bytes, const 
   ended = end >= start ? readBytes(bytes, path, calendarTitle, Window{start, end}, listing, events) : FileEnd::complete;
   return events;
 }
-
-std::vector<CalendarEvent> readCalendarFileUncut(const std::string& path, const std::string& calendarTitle,
-                                                 double start, double end, ListingBudget& listing, FileEnd& ended) {
-  std::vector<CalendarEvent> events;
-  ended = end >= start ? readFile(path, calendarTitle, Window{start, end}, listing, events) : FileEnd::complete;
-  return events;
-}

@@ -54,14 +54,10 @@ enum class FileEnd {
   outOfTime,   // cut by the clock (a slow or paused process): another read may get further
 };
 
-/// readCalendarFile as one of the reads of a listing, without the cut of long windows, and with
-/// how it ended in `ended`: for a cache of listings, which reads a file whose events cannot recur
-/// over all time, and a series over some time around the window.
-std::vector<CalendarEvent> readCalendarFileUncut(const std::string& path, const std::string& calendarTitle,
-                                                 double start, double end, ListingBudget& listing, FileEnd& ended);
-
-/// readCalendarFileUncut of the file at `path` whose bytes are `bytes`, already read (within
-/// kMaxCalendarFileBytes).
+/// The events of the file at `path`, whose bytes (read within kMaxCalendarFileBytes) are `bytes`,
+/// as one of the reads of a listing, without the cut of long windows, and with how the read ended
+/// in `ended`: for a cache of listings, which reads a file whose events cannot recur over all
+/// time, and a series over some time around the window.
 std::vector<CalendarEvent> readCalendarBytesUncut(std::string_view bytes, const std::string& path,
                                                   const std::string& calendarTitle, double start, double end,
                                                   ListingBudget& listing, FileEnd& ended);

@@ -5,8 +5,7 @@
 // both stores and is answered from the files store's records.
 #include <sys/stat.h>
 
-#include <glib.h>
-
+#include "platform/linux/calendar/calendar_folders.h"
 #include "platform/linux/calendar/calendar_store_ical.h"
 #include "platform/linux/evolution/calendar_store_evolution.h"
 #include "platform/linux/settings.h"
@@ -15,8 +14,7 @@ namespace {
 
 bool defaultVdirExists() {
   struct stat info {};
-  const std::string path = std::string(g_get_user_data_dir()) + "/calendars";
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return stat(defaultCalendarRootPath().c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool evolutionChosen() {
