@@ -1,0 +1,116 @@
+# How the project's targets are declared: explicit source and header lists, and headers that a
+# target's users can reach only when the target exports them.
+#
+# Sources include project headers by their path from the top of the tree
+# ("platform/calendar_store.h", "common/text.h"). The tree's top is no include directory: each
+# library stages its headers under build/include/<target>/{public,private}/<path from top> as links
+# to the sources, exports the public tree to whoever links it and keeps the private tree for
+# itself. A file that includes a header of a target it does not link therefore fails to compile.
+# A target's tests reach its private headers by linking <target>_internals.
+
+# Links each header (a path relative to the calling folder) into the staged tree `tree`.
+function(orvane_stage_headers tree)
+  foreach(header ${ARGN})
+    get_filename_component(source ${header} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS ${source})
+      message(FATAL_ERROR "${header}: listed in ${CMAKE_CURRENT_LIST_FILE} but not there")
+    endif()
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    get_filename_component(folder ${tree}/${relative} DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    file(CREATE_LINK ${source} ${tree}/${relative} SYMBOLIC)
+  endforeach()
+endfunction()
+
+# Records files as listed by some target, for orvane_check_listed.
+function(orvane_mark_listed)
+  foreach(file ${ARGN})
+    get_filename_component(path ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY ORVANE_LISTED ${path})
+  endforeach()
+endfunction()
+
+# orvane_library(NAME STATIC|SHARED|INTERFACE
+#                [SOURCES file...] [PUBLIC_HEADERS file...] [PRIVATE_HEADERS file...]
+#                [PUBLIC target...] [PRIVATE target...])
+# PUBLIC links are what the exported headers need; everything else is PRIVATE.
+function(orvane_library name type)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES;PUBLIC_HEADERS;PRIVATE_HEADERS;PUBLIC;PRIVATE")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "orvane_library(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  set(staged ${CMAKE_BINARY_DIR}/include/${name})
+  # Staged afresh at each configure, so a header taken off a list stops being reachable.
+  file(REMOVE_RECURSE ${staged})
+  file(MAKE_DIRECTORY ${staged}/public ${staged}/private)
+  orvane_stage_headers(${staged}/public ${arg_PUBLIC_HEADERS})
+  orvane_stage_headers(${staged}/private ${arg_PUBLIC_HEADERS} ${arg_PRIVATE_HEADERS})
+  orvane_mark_listed(${arg_SOURCES} ${arg_PUBLIC_HEADERS} ${arg_PRIVATE_HEADERS})
+
+  add_library(${name}_internals INTERFACE)
+  if(type STREQUAL "INTERFACE")
+    if(arg_SOURCES OR arg_PRIVATE_HEADERS OR arg_PRIVATE)
+      message(FATAL_ERROR "orvane_library(${name}): an interface library has only public headers and links")
+    endif()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${staged}/public)
+    target_link_libraries(${name} INTERFACE ${arg_PUBLIC})
+    target_link_libraries(${name}_internals INTERFACE ${name})
+    return()
+  endif()
+  add_library(${name} ${type} ${arg_SOURCES} ${arg_PUBLIC_HEADERS} ${arg_PRIVATE_HEADERS})
+  target_include_directories(${name} PUBLIC ${staged}/public PRIVATE ${staged}/private)
+  target_link_libraries(${name} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
+  target_include_directories(${name}_internals INTERFACE ${staged}/private)
+  target_link_libraries(${name}_internals INTERFACE ${name} ${arg_PRIVATE})
+endfunction()
+
+# orvane_program(NAME source... [LIBS target...]): an executable whose sources are listed.
+function(orvane_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBS")
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS})
+  orvane_mark_listed(${arg_UNPARSED_ARGUMENTS})
+endfunction()
+
+# orvane_test(NAME source... LIBS target... [PREFIX prefix]): one GoogleTest executable registered
+# with CTest; PREFIX goes before each test's name. Tests of a target's internals link
+# <target>_internals.
+function(orvane_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX" "LIBS")
+  orvane_program(${name} ${arg_UNPARSED_ARGUMENTS} LIBS ${arg_LIBS} GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${arg_PREFIX}")
+endfunction()
+
+# Fails the configuration when a source or header of this platform's build is on no target's
+# list: a test file left out of a list must fail, not silently stop running.
+function(orvane_check_listed)
+  get_property(listed GLOBAL PROPERTY ORVANE_LISTED)
+  file(GLOB_RECURSE files RELATIVE ${PROJECT_SOURCE_DIR}
+    ${PROJECT_SOURCE_DIR}/*.cpp ${PROJECT_SOURCE_DIR}/*.h ${PROJECT_SOURCE_DIR}/*.mm)
+  set(missing)
+  foreach(file ${files})
+    # Other build trees, the SDK declarations (headers of Apple's, not ours) and the other
+    # platform's files are not this configuration's business.
+    if(file MATCHES "^(build[^/]*|\\.git)/" OR file MATCHES "/sdk-declarations/")
+      continue()
+    endif()
+    if(APPLE AND (file MATCHES "^platform/linux/" OR file MATCHES "_icu(_test)?\\.cpp$"
+                  OR file MATCHES "^(bench|tools)/" OR file MATCHES "_linux"))
+      continue()
+    endif()
+    if(NOT APPLE AND (file MATCHES "^platform/darwin/" OR file MATCHES "\\.mm$"))
+      continue()
+    endif()
+    if(NOT ORVANE_TESTS AND (file MATCHES "_test\\.cpp$" OR file MATCHES "^tests/"))
+      continue()
+    endif()
+    if(NOT ${PROJECT_SOURCE_DIR}/${file} IN_LIST listed)
+      list(APPEND missing ${file})
+    endif()
+  endforeach()
+  if(missing)
+    list(JOIN missing "\n  " shown)
+    message(FATAL_ERROR "Files on no target's list (add each to its folder's CMakeLists.txt):\n  ${shown}")
+  endif()
+endfunction()
