@@ -82,12 +82,27 @@ function(orvane_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${arg_PREFIX}")
 endfunction()
 
+# orvane_e2e_tests(file...): each pytest file one CTest entry, e2e_<file name>.
+function(orvane_e2e_tests)
+  foreach(file ${ARGN})
+    get_filename_component(name ${file} NAME_WE)
+    add_test(NAME e2e_${name}
+      COMMAND /usr/bin/python3 -m pytest -q -p no:cacheprovider ${CMAKE_CURRENT_SOURCE_DIR}/${file}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(e2e_${name} PROPERTIES
+      ENVIRONMENT "ORVANE_BUILD_DIR=${CMAKE_BINARY_DIR};ORVANE_BUNDLE_ID=${ORVANE_BUNDLE_ID}"
+      TIMEOUT 900)
+  endforeach()
+  orvane_mark_listed(${ARGN})
+endfunction()
+
 # Fails the configuration when a source or header of this platform's build is on no target's
 # list: a test file left out of a list must fail, not silently stop running.
 function(orvane_check_listed)
   get_property(listed GLOBAL PROPERTY ORVANE_LISTED)
   file(GLOB_RECURSE files RELATIVE ${PROJECT_SOURCE_DIR}
-    ${PROJECT_SOURCE_DIR}/*.cpp ${PROJECT_SOURCE_DIR}/*.h ${PROJECT_SOURCE_DIR}/*.mm)
+    ${PROJECT_SOURCE_DIR}/*.cpp ${PROJECT_SOURCE_DIR}/*.h ${PROJECT_SOURCE_DIR}/*.mm
+    ${PROJECT_SOURCE_DIR}/tests/e2e/test_*.py)
   set(missing)
   foreach(file ${files})
     # Other build trees, the SDK declarations (headers of Apple's, not ours) and the other
@@ -97,6 +112,9 @@ function(orvane_check_listed)
     endif()
     if(APPLE AND (file MATCHES "^platform/linux/" OR file MATCHES "_icu(_test)?\\.cpp$"
                   OR file MATCHES "^(bench|tools)/" OR file MATCHES "_linux"))
+      continue()
+    endif()
+    if(APPLE AND file MATCHES "^tests/e2e/")
       continue()
     endif()
     if(NOT APPLE AND (file MATCHES "^platform/darwin/" OR file MATCHES "\\.mm$"))
