@@ -1,3 +1,5 @@
+// The standard updater controller on macOS, put together from the Foundation and AppKit back ends.
+//
 // The update framework's standard updater controller on macOS: the settings from the host's
 // Info.plist, the feed fetched with NSURLSession, the main dispatch queue for the timer and the
 // outcomes, alerts for the user and os_log.
@@ -7,16 +9,20 @@
 #include "platform/software_updater.h"
 #include "update-framework/feed_updater.h"
 
+using namespace orvane::darwin;
+using namespace orvane::update;
+
+// Defined where platform/software_updater.h declares it, beside the interface.
 std::unique_ptr<StandardUpdaterController> makeStandardUpdaterController(bool startingUpdater, UpdaterDelegate*,
                                                                          UserDriverDelegate*) {
-  auto log = makeOsUpdateLog();
+  auto log = makeOsLogUpdateLog();
   auto read = readBundleUpdateSettings();
   if (const auto* problem = std::get_if<SettingsProblem>(&read)) {
     logNoUpdater(*log, *problem);
     return nullptr;
   }
   auto settings = std::get<UpdateSettings>(std::move(read));
-  UpdaterPlatform platform{makeMainQueueHostLoop(), makeUrlSessionFeedFetcher(settings), makeAlertUserNotifier(),
+  UpdaterPlatform platform{makeDispatchHostLoop(), makeUrlSessionFeedFetcher(settings), makeAlertUserNotifier(),
                            std::move(log)};
   return makeFeedUpdaterController(std::move(settings), std::move(platform), startingUpdater);
 }
