@@ -1,6 +1,6 @@
 // The host's two C entry points to the update framework.
 //
-// The host's two entry points: one updater controller per process, started on demand.
+// One updater controller per process, started on demand.
 #include "platform/software_updater.h"
 
 #define ORVANE_EXPORT extern "C" __attribute__((visibility("default")))

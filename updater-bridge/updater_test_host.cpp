@@ -1,7 +1,7 @@
 // A stand-in host for the updater's end-to-end tests.
 //
-// A stand-in for the host application: loads libOrvaneUpdater by path, finds its two functions
-// by name and calls them on the main thread while a GLib main loop runs.
+// Like the host application, it loads libOrvaneUpdater by path, finds its two functions by name
+// and calls them on the main thread while a GLib main loop runs.
 //
 //   updater_test_host LIBRARY
 //

@@ -1,6 +1,4 @@
-// The running program's property list, read from its own ELF `__info_plist` section.
-//
-// The running executable's own `__info_plist` section, found through its ELF section headers.
+// The running program's property list, read from its own `__info_plist` section through its ELF section headers.
 #include <elf.h>
 
 #include <cstring>

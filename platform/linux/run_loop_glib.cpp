@@ -1,7 +1,7 @@
 // The main thread's run loop on Linux: GLib's default main context.
 //
-// The main thread's loop is GLib's default main context, so D-Bus replies, HTTP completions and
-// posted closures are all delivered inside the programs' own waiting slices.
+// D-Bus replies, HTTP completions and posted closures are thus all delivered inside the programs'
+// own waiting slices.
 #include "platform/run_loop.h"
 
 #include <algorithm>

@@ -1,6 +1,4 @@
-// The host loop on macOS: the main dispatch queue.
-//
-// The main dispatch queue: posted work with dispatch_async, the timer with dispatch_after.
+// The host loop on macOS: posted work on the main dispatch queue with dispatch_async, the timer with dispatch_after.
 #import <Foundation/Foundation.h>
 
 #include <cstdint>

@@ -1,8 +1,7 @@
 // The standard updater controller on macOS, put together from the Foundation and AppKit back ends.
 //
-// The update framework's standard updater controller on macOS: the settings from the host's
-// Info.plist, the feed fetched with NSURLSession, the main dispatch queue for the timer and the
-// outcomes, alerts for the user and os_log.
+// The settings come from the host's Info.plist, the feed is fetched with NSURLSession, the main
+// dispatch queue holds the timer and the outcomes, alerts tell the user, os_log keeps the log.
 #import <Foundation/Foundation.h>
 
 #include "platform/darwin/update_framework/back_ends.h"

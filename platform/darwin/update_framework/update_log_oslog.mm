@@ -1,6 +1,5 @@
-// The updater's log on macOS: os_log in the host's subsystem.
-//
-// os_log in the host's subsystem: `log stream --predicate 'category == "update"' --info` shows it.
+// The updater's log on macOS: os_log in the host's subsystem, in the category "update".
+// `log stream --predicate 'category == "update"' --info` shows it.
 #import <Foundation/Foundation.h>
 #import <os/log.h>
 

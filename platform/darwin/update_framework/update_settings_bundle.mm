@@ -1,6 +1,4 @@
 // The host's update settings on macOS: keys of the main bundle's Info.plist.
-//
-// The host's update settings under keys of its Info.plist.
 #import <Foundation/Foundation.h>
 
 #include "platform/darwin/foundation_conversions.h"

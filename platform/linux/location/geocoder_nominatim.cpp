@@ -1,7 +1,7 @@
 // The geocoder on Linux: reverse lookups against a Nominatim service with libsoup.
 //
-// Reverse geocoding against a Nominatim service with libsoup 3 on the main context: one GET,
-// the body read up to a bound, then mapped to a placemark.
+// One GET with libsoup 3 on the main context, the body read up to a bound, then mapped to a
+// placemark.
 #include <cmath>
 #include <memory>
 #include <string>

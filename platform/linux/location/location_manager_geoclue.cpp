@@ -1,7 +1,6 @@
 // The location manager on Linux: GeoClue2 on the system bus, permission from the privacy records.
 //
-// Location services through GeoClue2 on the system bus, permission through the privacy records
-// and the permission prompt. Every bus call made for a fix is asynchronous on the main context
+// Permission is asked through the permission prompt. Every bus call made for a fix is asynchronous on the main context
 // and declares the reply type it expects, so GDBus rejects a reply of any other shape.
 #include <algorithm>
 #include <chrono>

@@ -1,13 +1,13 @@
 // The standard updater controller on Linux, put together from the GLib back ends.
 //
-// The update framework's standard updater controller on Linux: the settings from a key file
-// beside the libraries, the feed fetched with libsoup on a thread of the framework's own, the
-// host's GLib main context for the timer and the outcomes, desktop notifications for the user.
-#include "platform/linux/update_framework/user_notifier_dbus.h"
+// The settings come from a key file beside the libraries, the feed is fetched with libsoup on a
+// thread of the framework's own, the host's GLib main context holds the timer and the outcomes,
+// and desktop notifications tell the user.
 #include "platform/linux/update_framework/feed_fetcher_soup.h"
 #include "platform/linux/update_framework/host_loop_glib.h"
 #include "platform/linux/update_framework/update_log_glib.h"
 #include "platform/linux/update_framework/update_settings_keyfile.h"
+#include "platform/linux/update_framework/user_notifier_dbus.h"
 #include "platform/software_updater.h"
 #include "update-framework/feed_updater.h"
 
