@@ -1,3 +1,4 @@
+// What a fetched feed means for the installed version, and what the user is told of it.
 #include "update-framework/check_outcome.h"
 
 #include "update-framework/overloaded.h"
@@ -5,6 +6,8 @@
 #include "update-framework/shown_text.h"
 #include "update-framework/url_policy.h"
 #include "update-framework/version_order.h"
+
+namespace orvane::update {
 
 CheckOutcome evaluateFeed(std::string_view feed, const std::string& currentVersion) {
   auto parsed = parseReleaseFeed(feed);
@@ -44,3 +47,5 @@ std::optional<Notice> noticeFor(const CheckOutcome& outcome, bool userInitiated,
   }
   return notice;
 }
+
+}  // namespace orvane::update

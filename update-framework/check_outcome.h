@@ -7,6 +7,8 @@
 
 #include "update-framework/update_settings.h"
 
+namespace orvane::update {
+
 struct UpdateAvailable {
   std::string version;
   std::optional<std::string> downloadPage;  // set only for a page that may be opened
@@ -32,3 +34,5 @@ struct Notice {
 /// What the user is told after a check: always after a check they asked for, and only about an
 /// available update after an automatic one.
 std::optional<Notice> noticeFor(const CheckOutcome& outcome, bool userInitiated, const UpdateSettings& settings);
+
+}  // namespace orvane::update

@@ -1,6 +1,9 @@
+// Tests what a feed means for the installed version and the notices that say so.
 #include <gtest/gtest.h>
 
 #include "update-framework/check_outcome.h"
+
+namespace orvane::update {
 
 namespace {
 
@@ -76,3 +79,5 @@ TEST(NoticeFor, ShowsNeitherFormatControlsNorLinksThatHideWhereTheyGo) {
 }
 
 }  // namespace
+
+}  // namespace orvane::update

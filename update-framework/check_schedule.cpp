@@ -1,6 +1,9 @@
+// The automatic checks' timer on the host's loop: the first at once, then one per interval.
 #include "update-framework/check_schedule.h"
 
 #include <algorithm>
+
+namespace orvane::update {
 
 CheckSchedule::CheckSchedule(HostLoop& host, std::chrono::seconds interval, std::function<void()> check)
     : host_(host),
@@ -23,3 +26,5 @@ void CheckSchedule::due() {
   host_.setTimer(interval_, [this] { due(); });
   check_();
 }
+
+}  // namespace orvane::update

@@ -6,6 +6,8 @@
 #include "update-framework/update_settings.h"
 #include "update-framework/updater_platform.h"
 
+namespace orvane::update {
+
 /// The automatic checks: once started, the first one at once, then one every interval, and
 /// never more often than kShortestCheckInterval. Lives on the host's thread; destroying it stops it.
 class CheckSchedule {
@@ -26,3 +28,5 @@ class CheckSchedule {
   const std::function<void()> check_;
   bool running_ = false;
 };
+
+}  // namespace orvane::update

@@ -1,9 +1,12 @@
+// The standard updater controller over a platform's back ends: checks, their schedule, notices.
 #include "update-framework/feed_updater.h"
 
 #include <optional>
 
 #include "update-framework/check_schedule.h"
 #include "update-framework/overloaded.h"
+
+namespace orvane::update {
 
 namespace {
 
@@ -99,3 +102,5 @@ void logNoUpdater(UpdateLog& log, const SettingsProblem& problem) {
     log.problem("No updater: " + problem.reason);
   }
 }
+
+}  // namespace orvane::update

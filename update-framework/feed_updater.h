@@ -6,6 +6,8 @@
 #include "update-framework/update_settings.h"
 #include "update-framework/updater_platform.h"
 
+namespace orvane::update {
+
 /// The standard updater controller over a platform's back ends: checks the feed when asked and,
 /// once started, on its schedule; tells the user what a check found. It never downloads or runs
 /// what a release offers. Created and used on the host's thread.
@@ -15,3 +17,5 @@ std::unique_ptr<StandardUpdaterController> makeFeedUpdaterController(UpdateSetti
 /// Logs why there is no updater: a detail when the host keeps no settings, a problem when the
 /// settings it keeps cannot be used.
 void logNoUpdater(UpdateLog& log, const SettingsProblem& problem);
+
+}  // namespace orvane::update

@@ -1,9 +1,12 @@
+// Tests the updater controller and its schedule over a scripted platform.
 #include <gtest/gtest.h>
 
 #include <deque>
 
 #include "update-framework/check_schedule.h"
 #include "update-framework/feed_updater.h"
+
+namespace orvane::update {
 
 namespace {
 
@@ -171,3 +174,5 @@ TEST(FeedUpdater, LogsWhatItDoesAndWhyThereIsNone) {
 }
 
 }  // namespace
+
+}  // namespace orvane::update

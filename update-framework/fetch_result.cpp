@@ -1,6 +1,9 @@
+// The feed request's User-Agent and the failures a fetch reports, the same on every platform.
 #include "update-framework/fetch_result.h"
 
 #include "update-framework/release_feed.h"
+
+namespace orvane::update {
 
 std::string feedUserAgent(const std::string& appName, const std::string& currentVersion) {
   return appName + "/" + currentVersion + " update check";
@@ -28,3 +31,5 @@ CheckFailed redirectedTooOften() { return {"The update server redirected too man
 CheckFailed redirectRefused() { return {"The update server redirected to an address that the updater does not use."}; }
 
 CheckFailed invalidFeedAddress() { return {"The update feed's address is not valid."}; }
+
+}  // namespace orvane::update

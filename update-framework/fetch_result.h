@@ -7,6 +7,8 @@
 
 #include "update-framework/check_outcome.h"
 
+namespace orvane::update {
+
 /// The feed's body, or why it could not be had.
 using FetchResult = std::variant<std::string, CheckFailed>;
 
@@ -32,3 +34,5 @@ CheckFailed redirectedNowhere();
 CheckFailed redirectedTooOften();
 CheckFailed redirectRefused();
 CheckFailed invalidFeedAddress();
+
+}  // namespace orvane::update

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace orvane::update {
+
 /// Builds one visitor for std::visit out of several lambdas.
 template <class... Ts>
 struct Overloaded : Ts... {
@@ -8,3 +10,5 @@ struct Overloaded : Ts... {
 // Spelled out for compilers that do not deduce an aggregate's arguments (clang before 17).
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
+
+}  // namespace orvane::update

@@ -1,5 +1,7 @@
-// Reads update feeds with expat. Entity declarations stop the parse, so neither internal
-// expansion (billion laughs) nor external entities can happen; expat never fetches anything.
+// Reads an RSS release feed with expat into its releases, refusing what could make it blow up.
+//
+// Entity declarations stop the parse, so neither internal expansion (billion laughs) nor external
+// entities can happen; expat never fetches anything.
 // Attribute-list declarations stop it too: a default value declared once is handed over again
 // on every element that leaves the attribute out, so a feed within the size cap could have the
 // reader copy gigabytes.
@@ -11,6 +13,8 @@
 #include <memory>
 
 #include "update-framework/version_order.h"
+
+namespace orvane::update {
 
 namespace {
 
@@ -150,3 +154,5 @@ std::optional<Release> newestRelease(const std::vector<Release>& releases) {
   }
   return newest;
 }
+
+}  // namespace orvane::update

@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+namespace orvane::update {
+
 /// The largest feed the updater reads; a longer one fails the check.
 constexpr std::size_t kMaxFeedBytes = 1 << 20;
 constexpr const char* kFeedTooLarge = "The update feed is larger than the 1 MiB the updater reads.";
@@ -31,3 +33,5 @@ std::variant<std::vector<Release>, FeedError> parseReleaseFeed(std::string_view 
 /// The release with the highest version among those whose version is usable; the first of
 /// equal ones.
 std::optional<Release> newestRelease(const std::vector<Release>& releases);
+
+}  // namespace orvane::update

@@ -9,6 +9,8 @@
 #include "update-framework/url_policy.h"
 #include "update-framework/version_order.h"
 
+using namespace orvane::update;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view feed(reinterpret_cast<const char*>(data), size);
   const auto parsed = parseReleaseFeed(feed);

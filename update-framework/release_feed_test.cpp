@@ -1,8 +1,11 @@
+// Tests the release feed reader on well-formed, odd and hostile feeds.
 #include <gtest/gtest.h>
 
 #include <ctime>
 
 #include "update-framework/release_feed.h"
+
+namespace orvane::update {
 
 namespace {
 
@@ -145,3 +148,5 @@ TEST(NewestRelease, PicksTheHighestUsableVersion) {
 }
 
 }  // namespace
+
+}  // namespace orvane::update

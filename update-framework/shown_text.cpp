@@ -1,7 +1,10 @@
+// Makes texts from a feed or a server fit to show the user on one line.
 #include "update-framework/shown_text.h"
 
 #include <cstdint>
 #include <optional>
+
+namespace orvane::update {
 
 namespace {
 
@@ -74,3 +77,5 @@ std::string shownText(std::string_view text) {
   }
   return shown;
 }
+
+}  // namespace orvane::update

@@ -1,6 +1,9 @@
+// Tests that texts shown to the user can neither reorder nor hide what surrounds them.
 #include <gtest/gtest.h>
 
 #include "update-framework/shown_text.h"
+
+namespace orvane::update {
 
 namespace {
 
@@ -28,3 +31,5 @@ TEST(ShownText, DropsFormatControlsAndKeepsOneLineOfValidText) {
 }
 
 }  // namespace
+
+}  // namespace orvane::update

@@ -1,3 +1,4 @@
+// The meaning of the host's update settings, whatever keeps them.
 #include "update-framework/update_settings.h"
 
 #include <algorithm>
@@ -6,6 +7,8 @@
 #include "update-framework/shown_text.h"
 #include "update-framework/url_policy.h"
 #include "update-framework/version_order.h"
+
+namespace orvane::update {
 
 namespace {
 
@@ -50,3 +53,5 @@ std::variant<UpdateSettings, SettingsProblem> updateSettingsFrom(const SettingLo
   if (!isUsableName(settings.appName)) return problem(keys.appName, "a short name");
   return settings;
 }
+
+}  // namespace orvane::update

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <variant>
 
+namespace orvane::update {
+
 /// The host application's update settings, whatever keeps them:
 ///   feed URL         https://… of the RSS 2.0 release feed (http only to a loopback address)
 ///   current version  the version of the installed application, e.g. 1.4.2
@@ -44,3 +46,5 @@ using SettingLookup = std::function<std::optional<std::string>(std::string_view 
 /// a property list) at the start of a problem's sentence.
 std::variant<UpdateSettings, SettingsProblem> updateSettingsFrom(const SettingLookup& lookup, const SettingKeys& keys,
                                                                  const std::string& source);
+
+}  // namespace orvane::update

@@ -1,8 +1,11 @@
+// Tests the reading of update settings: defaults, limits and refusals.
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "update-framework/update_settings.h"
+
+namespace orvane::update {
 
 namespace {
 
@@ -84,3 +87,5 @@ TEST(UpdateSettingsFrom, NamesTheKeyThatCannotBeUsed) {
 }
 
 }  // namespace
+
+}  // namespace orvane::update

@@ -8,6 +8,8 @@
 #include "update-framework/check_outcome.h"
 #include "update-framework/fetch_result.h"
 
+namespace orvane::update {
+
 // What the updater needs of the platform it runs on. Each platform implements these over its
 // own services; what the updater does with them (feed_updater.cpp) is the same everywhere.
 
@@ -56,3 +58,5 @@ struct UpdaterPlatform {
   std::unique_ptr<UserNotifier> notifier;
   std::unique_ptr<UpdateLog> log;
 };
+
+}  // namespace orvane::update

@@ -1,3 +1,5 @@
+// Which URLs a feed, a redirect or a download page may name.
+//
 // Absolute URLs as RFC 3986 writes them, read strictly: printable ASCII only, a scheme, an
 // authority with a host, and valid percent escapes. Anything a browser, a shell or a person
 // could read another way is refused rather than repaired.
@@ -10,6 +12,8 @@
 #include <array>
 #include <optional>
 #include <string_view>
+
+namespace orvane::update {
 
 namespace {
 
@@ -123,3 +127,5 @@ bool isOpenableDownloadPage(const std::string& url) {
   const auto parsed = parseWebUrl(url);
   return parsed && parsed->scheme == "https" && !parsed->userinfo;
 }
+
+}  // namespace orvane::update

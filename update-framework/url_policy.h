@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace orvane::update {
+
 /// Whether the updater may fetch a feed from `url`: https to any host, or plain http to a
 /// loopback address only (127.0.0.0/8, ::1, localhost), where nothing travels over a network.
 bool isAllowedFeedUrl(const std::string& url);
@@ -12,3 +14,5 @@ bool isLoopbackUrl(const std::string& url);
 /// Whether the updater may hand `url` to the user's browser as a download page: a plain https
 /// address, without user name or password.
 bool isOpenableDownloadPage(const std::string& url);
+
+}  // namespace orvane::update

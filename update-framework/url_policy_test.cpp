@@ -1,6 +1,9 @@
+// Tests which feed and download page URLs are accepted.
 #include <gtest/gtest.h>
 
 #include "update-framework/url_policy.h"
+
+namespace orvane::update {
 
 namespace {
 
@@ -53,3 +56,5 @@ TEST(UrlPolicy, FetchesOverHttpsOrFromThisMachineAndOpensHttpsOnly) {
 }
 
 }  // namespace
+
+}  // namespace orvane::update

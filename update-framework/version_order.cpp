@@ -1,8 +1,11 @@
+// Orders release version strings as people read them.
 #include "update-framework/version_order.h"
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
+
+namespace orvane::update {
 
 namespace {
 
@@ -78,3 +81,5 @@ bool isUsableVersion(std::string_view version) {
                                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
   return printable && std::any_of(version.begin(), version.end(), isDigit);
 }
+
+}  // namespace orvane::update

@@ -1,8 +1,11 @@
+// Tests the order of release versions on usual and odd strings.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "update-framework/version_order.h"
+
+namespace orvane::update {
 
 namespace {
 
@@ -50,3 +53,5 @@ TEST(IsUsableVersion, WantsShortPrintableTextWithADigit) {
 }
 
 }  // namespace
+
+}  // namespace orvane::update

@@ -1,7 +1,11 @@
-// The host's two entry points: one updater controller per process, started on demand.
+// The host's two C entry points to the update framework.
+//
+// One updater controller per process, started on demand.
 #include "platform/software_updater.h"
 
 #define ORVANE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace orvane::bridge {
 
 namespace {
 
@@ -11,6 +15,10 @@ namespace {
 StandardUpdaterController* updaterController = nullptr;
 
 }  // namespace
+
+}  // namespace orvane::bridge
+
+using orvane::bridge::updaterController;
 
 ORVANE_EXPORT void OrvaneUpdaterStart() {
   if (updaterController != nullptr) return;

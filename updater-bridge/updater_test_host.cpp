@@ -1,5 +1,7 @@
-// A stand-in for the host application: loads libOrvaneUpdater by path, finds its two functions
-// by name and calls them on the main thread while a GLib main loop runs.
+// A stand-in host for the updater's end-to-end tests.
+//
+// Like the host application, it loads libOrvaneUpdater by path, finds its two functions by name
+// and calls them on the main thread while a GLib main loop runs.
 //
 //   updater_test_host LIBRARY
 //
@@ -15,6 +17,8 @@
 
 #include <glib-unix.h>
 #include <glib.h>
+
+namespace orvane::bridge {
 
 namespace {
 
@@ -71,6 +75,10 @@ gboolean onInput(gint fd, GIOCondition, gpointer data) {
 }
 
 }  // namespace
+
+}  // namespace orvane::bridge
+
+using namespace orvane::bridge;
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,4 +1,7 @@
+// The application object on Linux, which has nothing to do.
 #include "platform/application.h"
+
+namespace orvane::linux_process {
 
 namespace {
 
@@ -12,4 +15,7 @@ class NoopApplication final : public Application {
 
 }  // namespace
 
-std::unique_ptr<Application> makeApplication() { return std::make_unique<NoopApplication>(); }
+}  // namespace orvane::linux_process
+
+// Defined where platform/application.h declares it.
+std::unique_ptr<Application> makeApplication() { return std::make_unique<orvane::linux_process::NoopApplication>(); }

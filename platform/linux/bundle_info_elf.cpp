@@ -1,4 +1,4 @@
-// The running executable's own `__info_plist` section, found through its ELF section headers.
+// The running program's property list, read from its own `__info_plist` section through its ELF section headers.
 #include <elf.h>
 
 #include <cstring>
@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/linux/info_plist.h"
+
+namespace orvane::linux_process {
 
 namespace {
 
@@ -49,6 +51,11 @@ std::string readSection(const char* path, const char* wanted) {
 
 }  // namespace
 
+}  // namespace orvane::linux_process
+
+using namespace orvane::linux_process;
+
+// Defined where platform/bundle_info.h declares it.
 const BundleInfo& mainBundleInfo() {
   static const BundleInfo info = parseInfoPlist(readSection("/proc/self/exe", "__info_plist")).value_or(BundleInfo{});
   return info;

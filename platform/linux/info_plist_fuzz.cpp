@@ -7,6 +7,8 @@
 
 #include "platform/linux/info_plist.h"
 
+using namespace orvane::linux_process;
+
 namespace {
 
 // Keys and values come out as UTF-8 without NUL, whatever went in.

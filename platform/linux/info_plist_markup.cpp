@@ -8,6 +8,10 @@
 #include "platform/linux/info_plist.h"
 #include "platform/linux/support/glib_handles.h"
 
+using namespace orvane::linux_support;
+
+namespace orvane::linux_process {
+
 namespace {
 
 struct PlistReader {
@@ -70,3 +74,5 @@ std::optional<BundleInfo> parseInfoPlist(const std::string& xml) {
   if (!ok || !reader.sawDict) return std::nullopt;
   return reader.info;
 }
+
+}  // namespace orvane::linux_process

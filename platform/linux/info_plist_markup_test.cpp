@@ -1,6 +1,9 @@
+// Tests the property list reader and the reading of an executable without one.
 #include <gtest/gtest.h>
 
 #include "platform/linux/info_plist.h"
+
+namespace orvane::linux_process {
 
 namespace {
 
@@ -36,3 +39,5 @@ TEST(ParseInfoPlist, RefusesWhatIsNotAPropertyList) {
 TEST(MainBundleInfo, IsEmptyForAProgramWithoutAnEmbeddedList) { EXPECT_EQ(mainBundleInfo().identifier(), ""); }
 
 }  // namespace
+
+}  // namespace orvane::linux_process

@@ -1,5 +1,7 @@
-// The main thread's loop is GLib's default main context, so D-Bus replies, HTTP completions and
-// posted closures are all delivered inside the programs' own waiting slices.
+// The main thread's run loop on Linux: GLib's default main context.
+//
+// D-Bus replies, HTTP completions and posted closures are thus all delivered inside the programs'
+// own waiting slices.
 #include "platform/run_loop.h"
 
 #include <algorithm>
@@ -10,12 +12,21 @@
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/main_context_post.h"
 
+using namespace orvane::linux_support;
+
+namespace orvane::linux_process {
+
 namespace {
 
 gboolean stopTimer(gpointer) { return G_SOURCE_REMOVE; }
 
 }  // namespace
 
+}  // namespace orvane::linux_process
+
+using namespace orvane::linux_process;
+
+// Defined where platform/run_loop.h declares them.
 void runLoopRunOnce(WallClock::time_point limit) {
   GMainContext* context = g_main_context_default();
   const auto left = std::chrono::duration<double, std::milli>(limit - WallClock::now()).count();

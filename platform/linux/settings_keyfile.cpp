@@ -1,9 +1,14 @@
+// The platform settings file, a GLib key file read once per process.
 #include "platform/linux/settings.h"
 
 #include <glib.h>
 
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/regular_file.h"
+
+using namespace orvane::linux_support;
+
+namespace orvane::linux_process {
 
 namespace {
 
@@ -38,3 +43,5 @@ bool platformSettingBool(const std::string& group, const std::string& key, bool 
   const GErrorPtr error(raw);
   return error ? fallback : value != FALSE;
 }
+
+}  // namespace orvane::linux_process

@@ -1,5 +1,7 @@
-// orvane-privacy: shows, sets and resets the privacy records that the Orvane helpers read, as the
-// privacy pane of the system settings would.
+// orvane-privacy: shows, sets and resets the permission records.
+//
+// The records are those the Orvane helpers read; the tool does what the privacy pane of the
+// system settings would.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -7,6 +9,10 @@
 
 #include "platform/linux/privacy/privacy_grants.h"
 #include "platform/linux/privacy/privacy_vocabulary.h"
+
+using namespace orvane::linux_privacy;
+
+namespace orvane::privacy_tool {
 
 namespace {
 
@@ -51,6 +57,10 @@ int write(const std::string& bundleId, const std::string& service, const std::op
 }
 
 }  // namespace
+
+}  // namespace orvane::privacy_tool
+
+using namespace orvane::privacy_tool;
 
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);

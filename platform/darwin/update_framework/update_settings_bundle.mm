@@ -1,8 +1,12 @@
-// The host's update settings under keys of its Info.plist.
+// The host's update settings on macOS: keys of the main bundle's Info.plist.
 #import <Foundation/Foundation.h>
 
 #include "platform/darwin/foundation_conversions.h"
 #include "platform/darwin/update_framework/back_ends.h"
+
+using namespace orvane::update;
+
+namespace orvane::darwin {
 
 namespace {
 
@@ -31,3 +35,5 @@ std::variant<UpdateSettings, SettingsProblem> readBundleUpdateSettings() {
     return updateSettingsFrom(infoText, kKeys, "Info.plist");
   }
 }
+
+}  // namespace orvane::darwin

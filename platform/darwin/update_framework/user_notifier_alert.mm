@@ -1,9 +1,11 @@
-// The updater's notices as alerts. An alert runs modally; it starts from a block that the main
-// run loop performs in its default mode rather than from the main queue, so that the queue (the
-// host's and the updater's timers and outcomes) keeps running while the alert waits for the
-// user. The mode is named: performBlock: alone would run in the common modes, which include the
-// modal panel mode of an open alert, so a notice arriving then would open a second alert inside
-// the first. In the default mode it waits until the alert is closed.
+// The user notifier on macOS: the updater's notices as alerts.
+//
+// An alert runs modally; it starts from a block that the main run loop performs in its default mode
+// rather than from the main queue, so that the queue (the host's and the updater's timers and
+// outcomes) keeps running while the alert waits for the user. The mode is named: performBlock:
+// alone would run in the common modes, which include the modal panel mode of an open alert, so a
+// notice arriving then would open a second alert inside the first. In the default mode it waits
+// until the alert is closed.
 #import <AppKit/AppKit.h>
 
 #include <optional>
@@ -11,6 +13,10 @@
 #include "platform/darwin/foundation_conversions.h"
 #include "platform/darwin/update_framework/back_ends.h"
 #include "update-framework/url_policy.h"
+
+using namespace orvane::update;
+
+namespace orvane::darwin {
 
 namespace {
 
@@ -67,3 +73,5 @@ class AlertUserNotifier final : public UserNotifier {
 }  // namespace
 
 std::unique_ptr<UserNotifier> makeAlertUserNotifier() { return std::make_unique<AlertUserNotifier>(); }
+
+}  // namespace orvane::darwin

@@ -1,5 +1,7 @@
-// Reverse geocoding against a Nominatim service with libsoup 3 on the main context: one GET,
-// the body read up to a bound, then mapped to a placemark.
+// The geocoder on Linux: reverse lookups against a Nominatim service with libsoup.
+//
+// One GET with libsoup 3 on the main context, the body read up to a bound, then mapped to a
+// placemark.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -14,6 +16,11 @@
 #include "platform/linux/support/body_read_soup.h"
 #include "platform/linux/support/glib_handles.h"
 #include "platform/run_loop.h"
+
+using namespace orvane::linux_support;
+using namespace orvane::linux_process;
+
+namespace orvane::linux_location {
 
 namespace {
 
@@ -104,8 +111,6 @@ class NominatimGeocoder final : public Geocoder {
 
 }  // namespace
 
-std::unique_ptr<Geocoder> makeGeocoder() { return std::make_unique<NominatimGeocoder>(); }
-
 void prepareNominatimGeocoding() {
   // On the main thread, during the wait for the fix: a thread still loading modules when a short
   // run exits would race the process's own teardown.
@@ -116,3 +121,8 @@ void prepareNominatimGeocoding() {
     }
   });
 }
+
+}  // namespace orvane::linux_location
+
+// Defined where platform/geocoder.h declares it.
+std::unique_ptr<Geocoder> makeGeocoder() { return std::make_unique<orvane::linux_location::NominatimGeocoder>(); }

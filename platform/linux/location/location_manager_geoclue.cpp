@@ -1,5 +1,6 @@
-// Location services through GeoClue2 on the system bus, permission through the privacy records
-// and the permission prompt. Every bus call made for a fix is asynchronous on the main context
+// The location manager on Linux: GeoClue2 on the system bus, permission from the privacy records.
+//
+// Permission is asked through the permission prompt. Every bus call made for a fix is asynchronous on the main context
 // and declares the reply type it expects, so GDBus rejects a reply of any other shape.
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,12 @@
 #include "platform/location_manager.h"
 #include "platform/run_loop.h"
 #include "platform/linux/settings.h"
+
+using namespace orvane::linux_support;
+using namespace orvane::linux_process;
+using namespace orvane::linux_privacy;
+
+namespace orvane::linux_location {
 
 namespace {
 
@@ -365,4 +372,9 @@ class GeoClueLocationManager final : public LocationManager {
 
 }  // namespace
 
-std::unique_ptr<LocationManager> makeLocationManager() { return std::make_unique<GeoClueLocationManager>(); }
+}  // namespace orvane::linux_location
+
+// Defined where platform/location_manager.h declares it.
+std::unique_ptr<LocationManager> makeLocationManager() {
+  return std::make_unique<orvane::linux_location::GeoClueLocationManager>();
+}

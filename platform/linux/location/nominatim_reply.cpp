@@ -1,3 +1,4 @@
+// A Nominatim reverse lookup's URL, and its JSON reply read into placemarks.
 #include "platform/linux/location/nominatim_reply.h"
 
 #include <charconv>
@@ -5,6 +6,8 @@
 
 #include <glib.h>
 #include <nlohmann/json.hpp>
+
+namespace orvane::linux_location {
 
 namespace {
 
@@ -60,3 +63,5 @@ std::variant<std::vector<Placemark>, GeocodingError> placemarksFromNominatimRepl
   }
   return std::vector<Placemark>{placemark};
 }
+
+}  // namespace orvane::linux_location

@@ -8,6 +8,8 @@
 
 #include "platform/geocoder.h"
 
+namespace orvane::linux_location {
+
 /// Replies larger than this are not what a reverse lookup sends; they are refused.
 inline constexpr std::size_t kMaxNominatimReplyBytes = 1 << 20;
 
@@ -21,3 +23,5 @@ std::string nominatimReverseURL(std::string_view base, double latitude, double l
 /// missing. A body that is not UTF-8, not a JSON object, or a reply carrying "error" is a
 /// geocoding error.
 std::variant<std::vector<Placemark>, GeocodingError> placemarksFromNominatimReply(std::string_view body);
+
+}  // namespace orvane::linux_location

@@ -9,6 +9,8 @@
 
 #include "platform/linux/location/nominatim_reply.h"
 
+using namespace orvane::linux_location;
+
 namespace {
 
 // A text that reaches a placemark or a message is never empty, and always UTF-8 without NUL.

@@ -1,6 +1,9 @@
+// Tests the Nominatim reply mapping and the reverse lookup URL.
 #include "platform/linux/location/nominatim_reply.h"
 
 #include <gtest/gtest.h>
+
+namespace orvane::linux_location {
 
 namespace {
 
@@ -77,3 +80,5 @@ TEST(NominatimReply, ReverseURL) {
 }
 
 }  // namespace
+
+}  // namespace orvane::linux_location

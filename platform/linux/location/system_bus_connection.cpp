@@ -1,9 +1,15 @@
+// A private connection to the system bus, made within a deadline.
+//
 // GDBus offers no timeout for making a connection: the handshake and the Hello call wait as long
 // as the peer keeps the socket open. The handshake therefore runs asynchronously, completing on a
 // private context that only this wait iterates, and is cancelled at the deadline.
 #include "platform/linux/location/system_bus_connection.h"
 
 #include <memory>
+
+using namespace orvane::linux_support;
+
+namespace orvane::linux_location {
 
 namespace {
 
@@ -75,3 +81,5 @@ std::variant<GObjectPtr<GDBusConnection>, std::string> connectSystemBus(
   if (!attempt->initialised) return attempt->error;
   return connection;
 }
+
+}  // namespace orvane::linux_location

@@ -8,9 +8,14 @@
 
 #include "platform/linux/support/glib_handles.h"
 
+namespace orvane::linux_location {
+
 /// A private connection to the system bus (from DBUS_SYSTEM_BUS_ADDRESS, else the default
 /// address), authenticated and registered with the bus daemon before `deadline`; otherwise the
 /// reason as text. A peer that accepts and then stays silent costs the wait up to the deadline,
 /// never more. The connection's "closed" signal is delivered on the caller's thread-default
 /// context.
-std::variant<GObjectPtr<GDBusConnection>, std::string> connectSystemBus(std::chrono::steady_clock::time_point deadline);
+std::variant<linux_support::GObjectPtr<GDBusConnection>, std::string> connectSystemBus(
+    std::chrono::steady_clock::time_point deadline);
+
+}  // namespace orvane::linux_location

@@ -1,7 +1,10 @@
+// Asks the user through the prompt and records the decision before anyone is told.
 #include "platform/linux/privacy/ask_and_record.h"
 
 #include "platform/linux/privacy/permission_prompt.h"
 #include "platform/linux/privacy/privacy_grants.h"
+
+namespace orvane::linux_privacy {
 
 AskResult askAndRecord(const std::string& service, const std::string& bundleId, const std::string& appName,
                        const std::string& message, const std::string& grantWord, const std::string& refuseWord) {
@@ -15,3 +18,5 @@ AskResult askAndRecord(const std::string& service, const std::string& bundleId, 
   if (allowed) return answer::Granted{};
   return answer::Refused{};
 }
+
+}  // namespace orvane::linux_privacy

@@ -3,6 +3,8 @@
 #include <string>
 #include <variant>
 
+namespace orvane::linux_privacy {
+
 // Asking the user through the permission prompt and recording a decision in the privacy
 // records before anyone is told of it.
 
@@ -27,3 +29,9 @@ using AskResult =
 /// decision. What a failed record means is the caller's to decide.
 AskResult askAndRecord(const std::string& service, const std::string& bundleId, const std::string& appName,
                        const std::string& message, const std::string& grantWord, const std::string& refuseWord);
+
+}  // namespace orvane::linux_privacy
+
+// The calendar back ends still name these unqualified; the merge that qualifies them there
+// removes this.
+using namespace orvane::linux_privacy;  // NOLINT(google-global-names-in-headers)

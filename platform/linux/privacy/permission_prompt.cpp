@@ -1,3 +1,5 @@
+// Runs the permission prompt program under a supervisor that ends it with the helper.
+//
 // The permission prompt runs as a child of a small supervisor process:
 //
 //   helper thread ──fork──► supervisor ──fork──► prompt program (its own process group)
@@ -31,6 +33,11 @@
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/posix_handles.h"
 #include "platform/linux/settings.h"
+
+using namespace orvane::linux_support;
+using namespace orvane::linux_process;
+
+namespace orvane::linux_privacy {
 
 namespace {
 
@@ -276,3 +283,5 @@ PromptResult runPermissionPrompt(const std::string& service, const std::string& 
     default: return prompt::Dismissed{};
   }
 }
+
+}  // namespace orvane::linux_privacy

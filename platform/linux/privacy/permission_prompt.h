@@ -3,6 +3,8 @@
 #include <string>
 #include <variant>
 
+namespace orvane::linux_privacy {
+
 // The permission prompt: the program named by `[privacy] prompt`, else a zenity dialog when a
 // display is available, run without a shell as `PROMPT SERVICE BUNDLE_ID APP_NAME MESSAGE`.
 // Exit status 0 allows, 1 refuses, anything else dismisses without a decision.
@@ -24,3 +26,5 @@ using PromptResult =
 /// prompt is ended when this process exits.
 PromptResult runPermissionPrompt(const std::string& service, const std::string& bundleId, const std::string& appName,
                                  const std::string& message);
+
+}  // namespace orvane::linux_privacy

@@ -1,3 +1,4 @@
+// Tests the prompt's answers and that nothing it started outlives it or the helper.
 #include "platform/linux/privacy/permission_prompt.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <thread>
 
 #include "tests/support/test_home.h"
+
+namespace orvane::linux_privacy {
 
 namespace {
 
@@ -127,3 +130,5 @@ TEST(PermissionPrompt, NothingThePromptStartedOutlivesTheHelper) {
 }
 
 }  // namespace
+
+}  // namespace orvane::linux_privacy

@@ -1,3 +1,4 @@
+// Reads and writes the privacy records, atomically and under a lock.
 #include "platform/linux/privacy/privacy_grants.h"
 
 #include <fcntl.h>
@@ -22,6 +23,10 @@
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/durable_write.h"
 #include "platform/linux/support/posix_handles.h"
+
+using namespace orvane::linux_support;
+
+namespace orvane::linux_privacy {
 
 namespace {
 
@@ -183,3 +188,5 @@ std::optional<std::string> writePrivacyGrant(const std::string& bundleId, const 
   const GCharPtr content(g_key_file_to_data(file.get(), &length, nullptr));
   return replaceRecords(target, std::string(content.get(), length));
 }
+
+}  // namespace orvane::linux_privacy

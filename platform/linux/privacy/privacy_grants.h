@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace orvane::linux_privacy {
+
 // The privacy records: ${XDG_DATA_HOME:-~/.local/share}/orvane/privacy.ini, one group per bundle
 // identifier, one key per service ("calendar", "location"). A missing entry means not determined.
 
@@ -18,3 +20,9 @@ std::optional<std::string> readPrivacyGrant(const std::string& bundleId, const s
 /// message on failure.
 std::optional<std::string> writePrivacyGrant(const std::string& bundleId, const std::string& service,
                                              const std::optional<std::string>& value);
+
+}  // namespace orvane::linux_privacy
+
+// The calendar back ends still name these unqualified; the merge that qualifies them there
+// removes this.
+using namespace orvane::linux_privacy;  // NOLINT(google-global-names-in-headers)

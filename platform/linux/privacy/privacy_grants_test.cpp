@@ -1,3 +1,4 @@
+// Tests the privacy records' writes: what they keep, what they refuse, concurrent writers.
 #include "platform/linux/privacy/privacy_grants.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,10 @@
 
 #include "platform/linux/support/posix_handles.h"
 #include "tests/support/test_home.h"
+
+using namespace orvane::linux_support;
+
+namespace orvane::linux_privacy {
 
 namespace {
 
@@ -220,3 +225,5 @@ TEST_F(PrivacyGrantsTest, GivesUpOnALockThatIsNeverReleased) {
 }
 
 }  // namespace
+
+}  // namespace orvane::linux_privacy

@@ -1,3 +1,4 @@
+// The words of the privacy records and the raw permission states they stand for.
 #include "platform/linux/privacy/privacy_vocabulary.h"
 
 #include <cerrno>
@@ -6,6 +7,8 @@
 
 #include "platform/calendar_store.h"
 #include "platform/location_manager.h"
+
+namespace orvane::linux_privacy {
 
 namespace {
 
@@ -66,3 +69,5 @@ bool isPrivacyValue(const std::string& service, const std::string& value) {
   }
   return parseInteger(value).has_value();
 }
+
+}  // namespace orvane::linux_privacy

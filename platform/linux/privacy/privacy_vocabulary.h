@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace orvane::linux_privacy {
+
 // The words that the privacy records use for each service's raw permission states, shared by
 // the back ends that read them and by the tool that writes them.
 
@@ -31,3 +33,9 @@ int rawStateOfEntry(const std::string& service, const std::optional<std::string>
 /// Whether `value` may be recorded for `service`: one of its words, or a decimal integer in the
 /// range of an int.
 bool isPrivacyValue(const std::string& service, const std::string& value);
+
+}  // namespace orvane::linux_privacy
+
+// The calendar back ends still name these unqualified; the merge that qualifies them there
+// removes this.
+using namespace orvane::linux_privacy;  // NOLINT(google-global-names-in-headers)

@@ -1,9 +1,12 @@
+// Tests that every record word round-trips and only valid values are accepted.
 #include "platform/linux/privacy/privacy_vocabulary.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/calendar_store.h"
 #include "platform/location_manager.h"
+
+namespace orvane::linux_privacy {
 
 namespace {
 
@@ -55,3 +58,5 @@ TEST(PrivacyVocabulary, EveryWordRoundTripsAndOnlyValuesAreAccepted) {
 }
 
 }  // namespace
+
+}  // namespace orvane::linux_privacy

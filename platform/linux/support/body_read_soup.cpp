@@ -1,4 +1,7 @@
+// Reads an HTTP body with libsoup up to a bound, in chunks on the thread's default context.
 #include "platform/linux/support/body_read_soup.h"
+
+namespace orvane::linux_support {
 
 namespace {
 
@@ -60,3 +63,5 @@ void readBodyBounded(GObjectPtr<GInputStream> body, GCancellable* cancellable, s
   read->done = std::move(done);
   readMore(read);
 }
+
+}  // namespace orvane::linux_support

@@ -9,6 +9,8 @@
 
 #include "platform/linux/support/glib_handles.h"
 
+namespace orvane::linux_support {
+
 struct BodyTooLarge {};
 struct BodyReadFailed {
   std::string message;  // GIO's text, or empty when it gave none
@@ -25,3 +27,5 @@ bool declaresBodyOver(SoupMessage* message, std::size_t maxBytes);
 /// with a failure.
 void readBodyBounded(GObjectPtr<GInputStream> body, GCancellable* cancellable, std::size_t maxBytes,
                      std::function<void(BodyReadResult)> done);
+
+}  // namespace orvane::linux_support

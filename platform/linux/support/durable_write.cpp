@@ -1,3 +1,4 @@
+// Writes that survive a crash: every byte written, a folder's entries synced.
 #include "platform/linux/support/durable_write.h"
 
 #include <fcntl.h>
@@ -6,6 +7,8 @@
 #include <cerrno>
 
 #include "platform/linux/support/posix_handles.h"
+
+namespace orvane::linux_support {
 
 bool writeAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
@@ -22,3 +25,5 @@ bool syncFolder(const std::string& folder) {
   const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return dir.valid() && ::fsync(dir.get()) == 0;
 }
+
+}  // namespace orvane::linux_support

@@ -3,9 +3,17 @@
 #include <string>
 #include <string_view>
 
+namespace orvane::linux_support {
+
 /// Writes all of `bytes` to `fd`, retrying short writes and interruptions; false (errno set) on
 /// failure.
 bool writeAll(int fd, std::string_view bytes);
 
 /// Makes the entries of `folder` (a new or renamed name) durable; false (errno set) on failure.
 bool syncFolder(const std::string& folder);
+
+}  // namespace orvane::linux_support
+
+// The calendar and evolution back ends and the contract tests still name these unqualified; the
+// merge that qualifies them there removes this.
+using namespace orvane::linux_support;  // NOLINT(google-global-names-in-headers)

@@ -7,6 +7,8 @@
 
 #include <gio/gio.h>
 
+namespace orvane::linux_support {
+
 struct GObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
@@ -62,6 +64,12 @@ struct GMainLoopUnref {
 };
 using MainLoopPtr = std::unique_ptr<GMainLoop, GMainLoopUnref>;
 
+/// A source kept only as long as something else (the context it is attached to) holds it.
+struct GSourceUnref {
+  void operator()(GSource* source) const { g_source_unref(source); }
+};
+using SourcePtr = std::unique_ptr<GSource, GSourceUnref>;
+
 /// An attached source is destroyed (detached) as well as released.
 struct GSourceDestroy {
   void operator()(GSource* source) const {
@@ -97,3 +105,9 @@ class OnDefaultContext {
   OnDefaultContext(const OnDefaultContext&) = delete;
   OnDefaultContext& operator=(const OnDefaultContext&) = delete;
 };
+
+}  // namespace orvane::linux_support
+
+// The calendar and evolution back ends and the contract tests still name these unqualified; the
+// merge that qualifies them there removes this.
+using namespace orvane::linux_support;  // NOLINT(google-global-names-in-headers)

@@ -1,4 +1,9 @@
+// Posts a closure to a GLib main context, to run and be released there.
 #include "platform/linux/support/main_context_post.h"
+
+#include "platform/linux/support/glib_handles.h"
+
+namespace orvane::linux_support {
 
 namespace {
 
@@ -12,9 +17,11 @@ void deletePosted(gpointer data) { delete static_cast<std::function<void()>*>(da
 }  // namespace
 
 void postToContext(GMainContext* context, std::function<void()> work) {
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, runPosted, new std::function<void()>(std::move(work)), deletePosted);
-  g_source_attach(source, context);
-  g_source_unref(source);
+  // Once attached, the context holds the source until it has run; ours is let go here.
+  const SourcePtr source(g_idle_source_new());
+  g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
+  g_source_set_callback(source.get(), runPosted, new std::function<void()>(std::move(work)), deletePosted);
+  g_source_attach(source.get(), context);
 }
+
+}  // namespace orvane::linux_support

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace orvane::linux_support {
+
 /// An owned file descriptor, closed when it goes out of scope.
 class UniqueFd {
  public:
@@ -49,3 +51,9 @@ struct DirClose {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 using DirPtr = std::unique_ptr<DIR, DirClose>;
+
+}  // namespace orvane::linux_support
+
+// The calendar and evolution back ends and the contract tests still name these unqualified; the
+// merge that qualifies them there removes this.
+using namespace orvane::linux_support;  // NOLINT(google-global-names-in-headers)

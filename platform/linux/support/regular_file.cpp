@@ -1,9 +1,12 @@
+// Reads a regular file up to a bound, never blocking on a FIFO or a device.
 #include "platform/linux/support/regular_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/linux/support/posix_handles.h"
+
+namespace orvane::linux_support {
 
 RegularFileRead readRegularFileAt(int folderFd, const std::string& name, std::size_t maxBytes, std::string& bytes,
                                   struct stat& info) {
@@ -31,3 +34,5 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
   if (readRegularFileAt(AT_FDCWD, path, maxBytes, bytes, info) != RegularFileRead::read) return std::nullopt;
   return bytes;
 }
+
+}  // namespace orvane::linux_support

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace orvane::linux_support {
+
 enum class RegularFileRead {
   notRegular,  // missing, not openable, or a FIFO, device or folder, which could block or never end
   unreadable,  // a regular file, but larger than asked for or failing to read
@@ -22,3 +24,9 @@ RegularFileRead readRegularFileAt(int folderFd, const std::string& name, std::si
 /// else (missing or unreadable, too large, or a FIFO, device or folder, which could block or
 /// never end).
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes);
+
+}  // namespace orvane::linux_support
+
+// The calendar and evolution back ends and the contract tests still name these unqualified; the
+// merge that qualifies them there removes this.
+using namespace orvane::linux_support;  // NOLINT(google-global-names-in-headers)

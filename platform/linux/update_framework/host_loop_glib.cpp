@@ -1,8 +1,14 @@
+// The host loop on Linux: posted work and the timer on GLib's default main context.
 #include "platform/linux/update_framework/host_loop_glib.h"
 
 #include <glib.h>
 
 #include "platform/linux/support/main_context_post.h"
+
+using namespace orvane::linux_support;
+using namespace orvane::update;
+
+namespace orvane::linux_update {
 
 namespace {
 
@@ -43,3 +49,5 @@ class GLibHostLoop final : public HostLoop {
 }  // namespace
 
 std::unique_ptr<HostLoop> makeGLibHostLoop() { return std::make_unique<GLibHostLoop>(); }
+
+}  // namespace orvane::linux_update

@@ -4,6 +4,10 @@
 
 #include "update-framework/updater_platform.h"
 
+namespace orvane::linux_update {
+
 /// The host's thread as the GLib default main context, which the host's main loop runs: posted
 /// work and the timer are sources attached there.
-std::unique_ptr<HostLoop> makeGLibHostLoop();
+std::unique_ptr<update::HostLoop> makeGLibHostLoop();
+
+}  // namespace orvane::linux_update

@@ -1,6 +1,11 @@
+// The updater's log on Linux: GLib's log in the domain OrvaneUpdate.
 #include "platform/linux/update_framework/update_log_glib.h"
 
 #include <glib.h>
+
+using namespace orvane::update;
+
+namespace orvane::linux_update {
 
 namespace {
 
@@ -13,3 +18,5 @@ class GLibUpdateLog final : public UpdateLog {
 }  // namespace
 
 std::unique_ptr<UpdateLog> makeGLibUpdateLog() { return std::make_unique<GLibUpdateLog>(); }
+
+}  // namespace orvane::linux_update

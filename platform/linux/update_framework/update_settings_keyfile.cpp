@@ -1,3 +1,4 @@
+// The host's update settings on Linux: the key file beside the update framework's library.
 #include "platform/linux/update_framework/update_settings_keyfile.h"
 
 #include <dlfcn.h>
@@ -8,6 +9,11 @@
 
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/regular_file.h"
+
+using namespace orvane::linux_support;
+using namespace orvane::update;
+
+namespace orvane::linux_update {
 
 namespace {
 
@@ -55,3 +61,5 @@ std::string updateSettingsPath() {
   const GCharPtr folder(g_path_get_dirname(info.dli_fname));
   return std::string(folder.get()) + "/software-update.ini";
 }
+
+}  // namespace orvane::linux_update

@@ -1,3 +1,4 @@
+// Tests the reading of the update settings key file and of what may stand in its place.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +12,11 @@
 
 #include "platform/linux/support/posix_handles.h"
 #include "platform/linux/update_framework/update_settings_keyfile.h"
+
+using namespace orvane::linux_support;
+using namespace orvane::update;
+
+namespace orvane::linux_update {
 
 namespace {
 
@@ -91,3 +97,5 @@ TEST_F(UpdateSettingsFile, NeitherAFifoNorAFolderHoldsUpTheHost) {
 }
 
 }  // namespace
+
+}  // namespace orvane::linux_update

@@ -1,6 +1,13 @@
-#include "platform/linux/update_framework/desktop_notifier_dbus.h"
+// The user notifier on Linux: desktop notifications over D-Bus, with a Download action.
+#include "platform/linux/update_framework/user_notifier_dbus.h"
 
+#include "platform/linux/support/glib_handles.h"
 #include "update-framework/url_policy.h"
+
+using namespace orvane::linux_support;
+using namespace orvane::update;
+
+namespace orvane::linux_update {
 
 namespace {
 
@@ -49,7 +56,7 @@ class DesktopUserNotifier final : public UserNotifier {
 
 }  // namespace
 
-std::unique_ptr<UserNotifier> makeDesktopUserNotifier(std::string appName) {
+std::unique_ptr<UserNotifier> makeDBusUserNotifier(std::string appName) {
   return std::make_unique<DesktopUserNotifier>(std::move(appName));
 }
 
@@ -198,3 +205,5 @@ void DesktopNotifier::closed(uint32_t id) {
   shownId_ = 0;
   shownPage_.reset();
 }
+
+}  // namespace orvane::linux_update

@@ -1,15 +1,20 @@
-// os_log in the host's subsystem: `log stream --predicate 'category == "update"' --info` shows it.
+// The updater's log on macOS: os_log in the host's subsystem, in the category "update".
+// `log stream --predicate 'category == "update"' --info` shows it.
 #import <Foundation/Foundation.h>
 #import <os/log.h>
 
 #include "platform/darwin/foundation_conversions.h"
 #include "platform/darwin/update_framework/back_ends.h"
 
+using namespace orvane::update;
+
+namespace orvane::darwin {
+
 namespace {
 
-class OsUpdateLog final : public UpdateLog {
+class OsLogUpdateLog final : public UpdateLog {
  public:
-  OsUpdateLog() {
+  OsLogUpdateLog() {
     @autoreleasepool {
       std::string subsystem = toStdString(NSBundle.mainBundle.bundleIdentifier);
       if (subsystem.empty()) subsystem = "libOrvaneUpdater";
@@ -29,4 +34,6 @@ class OsUpdateLog final : public UpdateLog {
 
 }  // namespace
 
-std::unique_ptr<UpdateLog> makeOsUpdateLog() { return std::make_unique<OsUpdateLog>(); }
+std::unique_ptr<UpdateLog> makeOsLogUpdateLog() { return std::make_unique<OsLogUpdateLog>(); }
+
+}  // namespace orvane::darwin

@@ -1,6 +1,8 @@
-// The feed fetched with NSURLSession. Each fetch has an ephemeral session (no cookies, no cache
-// on disk, nothing shared with the host's own sessions) whose delegate enforces the size cap and
-// checks every redirect against the URL policy before it is followed.
+// The feed fetcher on macOS: NSURLSession, one ephemeral session per fetch.
+//
+// Each fetch has an ephemeral session (no cookies, no cache on disk, nothing shared with the host's
+// own sessions) whose delegate enforces the size cap and checks every redirect against the URL
+// policy before it is followed.
 #import <Foundation/Foundation.h>
 
 #include <optional>
@@ -10,7 +12,13 @@
 #include "update-framework/release_feed.h"
 #include "update-framework/url_policy.h"
 
+using namespace orvane::update;
+
+namespace orvane::darwin {
 using FetchDone = std::function<void(FetchResult)>;
+}  // namespace orvane::darwin
+
+using namespace orvane::darwin;
 
 // One fetch, on the delegate queue only.
 @interface ORVFeedDownload : NSObject <NSURLSessionDataDelegate>
@@ -95,6 +103,8 @@ using FetchDone = std::function<void(FetchResult)>;
 
 @end
 
+namespace orvane::darwin {
+
 namespace {
 
 class UrlSessionFeedFetcher final : public FeedFetcher {
@@ -137,3 +147,5 @@ class UrlSessionFeedFetcher final : public FeedFetcher {
 std::unique_ptr<FeedFetcher> makeUrlSessionFeedFetcher(const UpdateSettings& settings) {
   return std::make_unique<UrlSessionFeedFetcher>(settings);
 }
+
+}  // namespace orvane::darwin

@@ -1,24 +1,30 @@
-#include "platform/linux/update_framework/feed_check_thread.h"
+// The feed fetcher on Linux: libsoup on a thread and main context of its own.
+#include "platform/linux/update_framework/feed_fetcher_soup.h"
 
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/main_context_post.h"
-#include "platform/linux/update_framework/feed_fetch_soup.h"
+#include "platform/linux/update_framework/feed_request_soup.h"
 #include "update-framework/url_policy.h"
 
-FeedCheckThread::FeedCheckThread(const UpdateSettings& settings)
+using namespace orvane::linux_support;
+using namespace orvane::update;
+
+namespace orvane::linux_update {
+
+SoupFeedFetcher::SoupFeedFetcher(const UpdateSettings& settings)
     : feedUrl_(settings.feedUrl),
       userAgent_(feedUserAgent(settings.appName, settings.currentVersion)),
       context_(g_main_context_new()),
       loop_(g_main_loop_new(context_.get(), FALSE)),
       thread_(g_thread_new("orvane-update", run, this)) {}
 
-FeedCheckThread::~FeedCheckThread() {
+SoupFeedFetcher::~SoupFeedFetcher() {
   g_main_loop_quit(loop_.get());
   g_thread_join(thread_);
 }
 
-gpointer FeedCheckThread::run(gpointer data) {
-  auto* self = static_cast<FeedCheckThread*>(data);
+gpointer SoupFeedFetcher::run(gpointer data) {
+  auto* self = static_cast<SoupFeedFetcher*>(data);
   g_main_context_push_thread_default(self->context_.get());
   GObjectPtr<SoupSession> session(soup_session_new_with_options("user-agent", self->userAgent_.c_str(), "timeout",
                                                                 static_cast<guint>(kNetworkTimeout.count()), nullptr));
@@ -32,7 +38,9 @@ gpointer FeedCheckThread::run(gpointer data) {
   return nullptr;
 }
 
-void FeedCheckThread::fetch(std::function<void(FetchResult)> done) {
+void SoupFeedFetcher::fetch(std::function<void(FetchResult)> done) {
   postToContext(context_.get(),
-                [this, done = std::move(done)]() mutable { fetchFeed(session_, feedUrl_, std::move(done)); });
+                [this, done = std::move(done)]() mutable { requestFeed(session_, feedUrl_, std::move(done)); });
 }
+
+}  // namespace orvane::linux_update

@@ -1,13 +1,17 @@
-// The main dispatch queue: posted work with dispatch_async, the timer with dispatch_after.
+// The host loop on macOS: posted work on the main dispatch queue with dispatch_async, the timer with dispatch_after.
 #import <Foundation/Foundation.h>
 
 #include <cstdint>
 
 #include "platform/darwin/update_framework/back_ends.h"
 
+using namespace orvane::update;
+
+namespace orvane::darwin {
+
 namespace {
 
-class MainQueueHostLoop final : public HostLoop {
+class DispatchHostLoop final : public HostLoop {
  public:
   void post(std::function<void()> work) override {
     // A block copies what it captures, so the work goes in a holder of its own: then what the
@@ -34,7 +38,7 @@ class MainQueueHostLoop final : public HostLoop {
 
   void cancelTimer() override { ++*newest_; }
 
-  ~MainQueueHostLoop() override { cancelTimer(); }
+  ~DispatchHostLoop() override { cancelTimer(); }
 
  private:
   std::shared_ptr<uint64_t> newest_ = std::make_shared<uint64_t>(0);
@@ -42,4 +46,6 @@ class MainQueueHostLoop final : public HostLoop {
 
 }  // namespace
 
-std::unique_ptr<HostLoop> makeMainQueueHostLoop() { return std::make_unique<MainQueueHostLoop>(); }
+std::unique_ptr<HostLoop> makeDispatchHostLoop() { return std::make_unique<DispatchHostLoop>(); }
+
+}  // namespace orvane::darwin

@@ -1,6 +1,11 @@
+// Tests that texts from the server reach a notification as text, not markup.
 #include <gtest/gtest.h>
 
-#include "platform/linux/update_framework/desktop_notifier_dbus.h"
+#include "platform/linux/update_framework/user_notifier_dbus.h"
+
+using namespace orvane::update;
+
+namespace orvane::linux_update {
 
 namespace {
 
@@ -10,3 +15,5 @@ TEST(NotificationMarkup, ShowsTextsFromTheServerAsText) {
 }
 
 }  // namespace
+
+}  // namespace orvane::linux_update

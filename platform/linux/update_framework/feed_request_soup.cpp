@@ -1,9 +1,15 @@
-#include "platform/linux/update_framework/feed_fetch_soup.h"
+// One feed request with libsoup: redirects checked hop by hop, the body read up to its bound.
+#include "platform/linux/update_framework/feed_request_soup.h"
 
 #include "platform/linux/support/body_read_soup.h"
 #include "platform/linux/support/glib_handles.h"
 #include "update-framework/release_feed.h"
 #include "update-framework/url_policy.h"
+
+using namespace orvane::linux_support;
+using namespace orvane::update;
+
+namespace orvane::linux_update {
 
 namespace {
 
@@ -99,7 +105,7 @@ gboolean onDeadline(gpointer data) {
 
 }  // namespace
 
-void fetchFeed(SoupSession* session, const std::string& url, std::function<void(FetchResult)> done) {
+void requestFeed(SoupSession* session, const std::string& url, std::function<void(FetchResult)> done) {
   auto* fetch = new Fetch;
   fetch->session = addRef(session);
   fetch->done = std::move(done);
@@ -108,3 +114,5 @@ void fetchFeed(SoupSession* session, const std::string& url, std::function<void(
   g_source_attach(fetch->deadline.get(), g_main_context_get_thread_default());
   sendRequest(fetch, url);
 }
+
+}  // namespace orvane::linux_update
