@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace orvane::calendar_helper {
 namespace {
 
 using Words = std::vector<std::string>;
@@ -85,3 +86,4 @@ TEST(ArgDouble, IgnoresTheUsersLocale) {
 }
 
 }  // namespace
+}  // namespace orvane::calendar_helper

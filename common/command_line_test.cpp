@@ -4,6 +4,7 @@
 
 #include <string>
 
+namespace orvane::common {
 namespace {
 
 const std::string kFFFD = "\xEF\xBF\xBD";
@@ -51,3 +52,4 @@ TEST(CommandLineWords, SkipsTheProgramPathAndDecodesEachWord) {
 }
 
 }  // namespace
+}  // namespace orvane::common

@@ -8,6 +8,7 @@
 #include "common/command_line.h"
 #include "common/epoch_ms.h"
 
+namespace orvane::common {
 namespace {
 
 TEST(EncodeJSONLine, WritesCompactValidPayloads) {
@@ -71,3 +72,4 @@ TEST(EpochMs, RoundsHalvesAwayFromZero) {
 }
 
 }  // namespace
+}  // namespace orvane::common

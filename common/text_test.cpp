@@ -4,6 +4,7 @@
 
 #include <string>
 
+namespace orvane::common {
 namespace {
 
 struct Case {
@@ -126,3 +127,4 @@ TEST(TextTest, ASCIIShortcutsAgreeWithTheBackEnd) {
 }
 
 }  // namespace
+}  // namespace orvane::common

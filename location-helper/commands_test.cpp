@@ -8,9 +8,14 @@
 #include "location-helper/output.h"
 #include "platform/fake/fake_geocoder.h"
 #include "platform/fake/fake_location_manager.h"
+#include "common/slices.h"
 #include "platform/run_loop.h"
 
+namespace orvane::location_helper {
 namespace {
+
+using namespace fake;
+using common::Payload;
 
 using std::chrono::milliseconds;
 namespace auth = LocationAuthorization;
@@ -114,7 +119,7 @@ TEST(Commands, RefusalEndsWithoutRunningTheLoop) {
   postToMain([&loopRan] { loopRan = true; });
   EXPECT_EQ(locationRequest(*f.locator), (Payload{{"ok", false}, {"reason", "denied"}, {"status", "denied"}}));
   EXPECT_FALSE(loopRan);
-  runLoopRunOnce(WallClock::now() + kSlice);  // leave nothing queued for later tests
+  runLoopRunOnce(WallClock::now() + common::kSlice);  // leave nothing queued for later tests
   EXPECT_TRUE(loopRan);
 }
 
@@ -142,8 +147,12 @@ TEST(Output, OneLineOrTheEncodeErrorLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(payloadLine(c.payload), c.line);
+    const common::Ending ending = payloadEnding(c.payload);
+    EXPECT_EQ(ending.line, c.line);
+    EXPECT_EQ(ending.stream, common::Stream::output);
+    EXPECT_EQ(ending.status, 0);
   }
 }
 
 }  // namespace
+}  // namespace orvane::location_helper

@@ -6,7 +6,11 @@
 #include "platform/fake/fake_location_manager.h"
 #include "platform/run_loop.h"
 
+namespace orvane::location_helper {
 namespace {
+
+using namespace fake;
+using common::Payload;
 
 using std::chrono::milliseconds;
 namespace auth = LocationAuthorization;
@@ -319,3 +323,4 @@ TEST(Locator, NoGeocodingWithoutALocation) {
 }
 
 }  // namespace
+}  // namespace orvane::location_helper

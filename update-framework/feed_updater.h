@@ -6,6 +6,8 @@
 #include "update-framework/update_settings.h"
 #include "update-framework/updater_platform.h"
 
+using orvane::StandardUpdaterController;
+
 /// The standard updater controller over a platform's back ends: checks the feed when asked and,
 /// once started, on its schedule; tells the user what a check found. It never downloads or runs
 /// what a release offers. Created and used on the host's thread.

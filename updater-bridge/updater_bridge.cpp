@@ -1,6 +1,8 @@
 // The host's two entry points: one updater controller per process, started on demand.
 #include "platform/software_updater.h"
 
+using namespace orvane;
+
 #define ORVANE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include "platform/linux/info_plist.h"
 
+using namespace orvane;
+
 namespace {
 
 template <typename T>
@@ -49,7 +51,7 @@ std::string readSection(const char* path, const char* wanted) {
 
 }  // namespace
 
-const BundleInfo& mainBundleInfo() {
+const BundleInfo& orvane::mainBundleInfo() {
   static const BundleInfo info = parseInfoPlist(readSection("/proc/self/exe", "__info_plist")).value_or(BundleInfo{});
   return info;
 }

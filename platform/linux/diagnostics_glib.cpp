@@ -4,6 +4,8 @@
 
 #include <glib.h>
 
+using namespace orvane;
+
 namespace {
 
 GLogWriterOutput dropStructured(GLogLevelFlags, const GLogField*, gsize, gpointer) { return G_LOG_WRITER_HANDLED; }
@@ -12,7 +14,7 @@ void dropPrint(const gchar*) {}
 
 }  // namespace
 
-void silencePlatformDiagnostics() {
+void orvane::silencePlatformDiagnostics() {
   g_log_set_writer_func(dropStructured, nullptr, nullptr);
   g_log_set_default_handler(dropMessage, nullptr);
   g_set_print_handler(dropPrint);

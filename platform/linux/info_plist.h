@@ -5,5 +5,7 @@
 
 #include "platform/bundle_info.h"
 
+using orvane::BundleInfo;
+
 /// Parses an XML property list's top-level dictionary; nothing when it is not one.
 std::optional<BundleInfo> parseInfoPlist(const std::string& xml);

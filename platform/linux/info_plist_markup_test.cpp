@@ -2,6 +2,8 @@
 
 #include "platform/linux/info_plist.h"
 
+using orvane::mainBundleInfo;
+
 namespace {
 
 TEST(ParseInfoPlist, ReadsTopLevelStringsAndBooleansOnly) {

@@ -10,13 +10,15 @@
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/main_context_post.h"
 
+using namespace orvane;
+
 namespace {
 
 gboolean stopTimer(gpointer) { return G_SOURCE_REMOVE; }
 
 }  // namespace
 
-void runLoopRunOnce(WallClock::time_point limit) {
+void orvane::runLoopRunOnce(WallClock::time_point limit) {
   GMainContext* context = g_main_context_default();
   const auto left = std::chrono::duration<double, std::milli>(limit - WallClock::now()).count();
   if (left <= 0) {
@@ -32,11 +34,11 @@ void runLoopRunOnce(WallClock::time_point limit) {
   g_main_context_iteration(context, TRUE);
 }
 
-void runLoopRunUntil(WallClock::time_point limit) {
+void orvane::runLoopRunUntil(WallClock::time_point limit) {
   while (WallClock::now() < limit) runLoopRunOnce(limit);
   // One more pass, which does not wait: what fell due while this thread was held up past the
   // limit still belongs to this run.
   runLoopRunOnce(limit);
 }
 
-void postToMain(std::function<void()> work) { postToContext(g_main_context_default(), std::move(work)); }
+void orvane::postToMain(std::function<void()> work) { postToContext(g_main_context_default(), std::move(work)); }

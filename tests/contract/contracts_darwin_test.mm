@@ -11,6 +11,8 @@
 #include "tests/contract/implementation_name.h"
 #include "tests/contract/location_manager_contract.h"
 
+namespace orvane::testing {
+
 namespace {
 
 constexpr const char* kNeedsAPerson =
@@ -83,10 +85,12 @@ class CoreLocationManagerTraits {
   Location fix() const { return {}; }
 };
 
-using CalendarStores = testing::Types<FakeCalendarStoreTraits, EventKitCalendarStoreTraits>;
-using LocationManagers = testing::Types<FakeLocationManagerTraits, CoreLocationManagerTraits>;
+using CalendarStores = ::testing::Types<FakeCalendarStoreTraits, EventKitCalendarStoreTraits>;
+using LocationManagers = ::testing::Types<FakeLocationManagerTraits, CoreLocationManagerTraits>;
 
 }  // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Darwin, CalendarStoreContract, CalendarStores, ImplementationName);
 INSTANTIATE_TYPED_TEST_SUITE_P(Darwin, LocationManagerContract, LocationManagers, ImplementationName);
+
+}  // namespace orvane::testing

@@ -6,12 +6,16 @@
 #include "tests/contract/linux_traits.h"
 #include "tests/contract/location_manager_contract.h"
 
+namespace orvane::testing {
+
 namespace {
 
-using CalendarStores = testing::Types<FakeCalendarStoreTraits, IcalCalendarStoreTraits>;
-using LocationManagers = testing::Types<FakeLocationManagerTraits, GeoClueLocationManagerTraits>;
+using CalendarStores = ::testing::Types<FakeCalendarStoreTraits, IcalCalendarStoreTraits>;
+using LocationManagers = ::testing::Types<FakeLocationManagerTraits, GeoClueLocationManagerTraits>;
 
 }  // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Linux, CalendarStoreContract, CalendarStores, ImplementationName);
 INSTANTIATE_TYPED_TEST_SUITE_P(Linux, LocationManagerContract, LocationManagers, ImplementationName);
+
+}  // namespace orvane::testing

@@ -11,6 +11,11 @@
 #include "platform/fake/fake_location_manager.h"
 #include "tests/contract/prompt_answer.h"
 
+namespace orvane::testing {
+
+using fake::FakeCalendarStore;
+using fake::FakeLocationManager;
+
 class FakeCalendarStoreTraits {
  public:
   static constexpr const char* kName = "Fake";
@@ -91,3 +96,5 @@ class FakeLocationManagerTraits {
   Service service_ = Service::none;
   int prompts_ = 0;
 };
+
+}  // namespace orvane::testing

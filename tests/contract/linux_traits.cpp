@@ -1,3 +1,5 @@
+// The Linux back ends under the contract suites: a private home, a scripted prompt, a private bus with the GeoClue2
+// mock.
 #include "tests/contract/linux_traits.h"
 
 #include <sys/prctl.h>
@@ -15,6 +17,8 @@
 
 #include "platform/linux/calendar/calendar_store_ical.h"
 #include "tests/support/test_home.h"
+
+namespace orvane::testing {
 
 namespace fs = std::filesystem;
 
@@ -211,3 +215,5 @@ void GeoClueLocationManagerTraits::startService(const std::string& mode) {
             static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
   privateBus().waitForOwner(kGeoClue, true);
 }
+
+}  // namespace orvane::testing

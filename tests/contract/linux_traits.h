@@ -14,6 +14,8 @@
 #include "platform/location_manager.h"
 #include "tests/contract/prompt_answer.h"
 
+namespace orvane::testing {
+
 class IcalCalendarStoreTraits {
  public:
   static constexpr const char* kName = "ICalendar";
@@ -50,3 +52,5 @@ class GeoClueLocationManagerTraits {
   void startService(const std::string& mode);
   GObjectPtr<GSubprocess> service_;
 };
+
+}  // namespace orvane::testing

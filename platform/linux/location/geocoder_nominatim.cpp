@@ -15,6 +15,8 @@
 #include "platform/linux/support/glib_handles.h"
 #include "platform/run_loop.h"
 
+using namespace orvane;
+
 namespace {
 
 constexpr const char* kPublicNominatim = "https://nominatim.openstreetmap.org";
@@ -104,7 +106,7 @@ class NominatimGeocoder final : public Geocoder {
 
 }  // namespace
 
-std::unique_ptr<Geocoder> makeGeocoder() { return std::make_unique<NominatimGeocoder>(); }
+std::unique_ptr<Geocoder> orvane::makeGeocoder() { return std::make_unique<NominatimGeocoder>(); }
 
 void prepareNominatimGeocoding() {
   // On the main thread, during the wait for the fix: a thread still loading modules when a short

@@ -21,6 +21,8 @@
 #include "platform/run_loop.h"
 #include "platform/linux/settings.h"
 
+using namespace orvane;
+
 namespace {
 
 constexpr const char* kGeoClue = "org.freedesktop.GeoClue2";
@@ -365,4 +367,4 @@ class GeoClueLocationManager final : public LocationManager {
 
 }  // namespace
 
-std::unique_ptr<LocationManager> makeLocationManager() { return std::make_unique<GeoClueLocationManager>(); }
+std::unique_ptr<LocationManager> orvane::makeLocationManager() { return std::make_unique<GeoClueLocationManager>(); }

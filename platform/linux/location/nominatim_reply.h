@@ -8,6 +8,9 @@
 
 #include "platform/geocoder.h"
 
+using orvane::GeocodingError;
+using orvane::Placemark;
+
 /// Replies larger than this are not what a reverse lookup sends; they are refused.
 inline constexpr std::size_t kMaxNominatimReplyBytes = 1 << 20;
 

@@ -7,6 +7,8 @@
 #include "platform/calendar_store.h"
 #include "platform/location_manager.h"
 
+using namespace orvane;
+
 namespace {
 
 std::optional<int> parseInteger(const std::string& text) {

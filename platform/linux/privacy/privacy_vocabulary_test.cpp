@@ -5,6 +5,8 @@
 #include "platform/calendar_store.h"
 #include "platform/location_manager.h"
 
+using namespace orvane;
+
 namespace {
 
 TEST(PrivacyVocabulary, EntriesReadAsRawStates) {

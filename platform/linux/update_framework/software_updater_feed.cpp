@@ -9,8 +9,10 @@
 #include "platform/software_updater.h"
 #include "update-framework/feed_updater.h"
 
-std::unique_ptr<StandardUpdaterController> makeStandardUpdaterController(bool startingUpdater, UpdaterDelegate*,
-                                                                         UserDriverDelegate*) {
+using namespace orvane;
+
+std::unique_ptr<StandardUpdaterController> orvane::makeStandardUpdaterController(bool startingUpdater, UpdaterDelegate*,
+                                                                                 UserDriverDelegate*) {
   auto log = makeGLibUpdateLog();
   auto read = readUpdateSettings(updateSettingsPath());
   if (const auto* problem = std::get_if<SettingsProblem>(&read)) {
