@@ -26,11 +26,16 @@ TEST(RunCommand, EachCommandEndsWithItsStatus) {
       {{"request"}, auth::denied, Stream::output, "{\"ok\":false,\"reason\":\"denied\""},
       {{"events", "--days", "1"}, auth::fullAccess, Stream::output, "{\"ok\":true,\"source\":\"eventkit\""},
       {{"events"}, auth::restricted, Stream::output, "{\"ok\":false,\"reason\":\"denied\",\"status\":\"restricted\""},
-      {{"create", "--title", "T", "--start", "0", "--end", "1000"}, auth::fullAccess, Stream::output,
+      {{"create", "--title", "T", "--start", "0", "--end", "1000"},
+       auth::fullAccess,
+       Stream::output,
        "{\"ok\":false,\"reason\":\"error\",\"error\":\"No default calendar is set."},
       {{"create", "--title", "T", "--start", "0"}, auth::fullAccess, Stream::error, kMissingArgsLine},
       {{"create", "--start", "0", "--end", "x"}, auth::fullAccess, Stream::error, kMissingArgsLine},
-      {{"Status"}, auth::fullAccess, Stream::error, "{\"ok\":false,\"error\":\"unknown-command\",\"detail\":\"Status\"}"},
+      {{"Status"},
+       auth::fullAccess,
+       Stream::error,
+       "{\"ok\":false,\"error\":\"unknown-command\",\"detail\":\"Status\"}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -10,6 +10,8 @@
 #include "update-framework/release_feed.h"
 #include "update-framework/url_policy.h"
 
+using namespace orvane::darwin;
+
 using FetchDone = std::function<void(FetchResult)>;
 
 // One fetch, on the delegate queue only.

@@ -7,8 +7,10 @@
 #include "platform/software_updater.h"
 #include "update-framework/feed_updater.h"
 
-std::unique_ptr<StandardUpdaterController> makeStandardUpdaterController(bool startingUpdater, UpdaterDelegate*,
-                                                                         UserDriverDelegate*) {
+using namespace orvane;
+
+std::unique_ptr<StandardUpdaterController> orvane::makeStandardUpdaterController(bool startingUpdater, UpdaterDelegate*,
+                                                                                 UserDriverDelegate*) {
   auto log = makeOsUpdateLog();
   auto read = readBundleUpdateSettings();
   if (const auto* problem = std::get_if<SettingsProblem>(&read)) {

@@ -5,6 +5,8 @@
 #include "platform/darwin/foundation_conversions.h"
 #include "platform/darwin/update_framework/back_ends.h"
 
+using namespace orvane::darwin;
+
 namespace {
 
 class OsUpdateLog final : public UpdateLog {

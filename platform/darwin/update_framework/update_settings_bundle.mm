@@ -4,6 +4,8 @@
 #include "platform/darwin/foundation_conversions.h"
 #include "platform/darwin/update_framework/back_ends.h"
 
+using namespace orvane::darwin;
+
 namespace {
 
 const SettingKeys kKeys{"OrvaneUpdateFeedURL", "CFBundleShortVersionString", "OrvaneUpdateCheckInterval",

@@ -12,6 +12,8 @@
 #include "platform/darwin/update_framework/back_ends.h"
 #include "update-framework/url_policy.h"
 
+using namespace orvane::darwin;
+
 namespace {
 
 // The notice that waits for its alert; a newer one replaces it, as the user wants the latest.
