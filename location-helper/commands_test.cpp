@@ -132,6 +132,26 @@ TEST(Commands, NoAnswerEndsByTheLimit) {
   EXPECT_EQ(f.manager->authorizationRequests, 1);
 }
 
+// Every run ends with status 0, whatever its payload reports; no words means "current".
+TEST(Commands, RunCommandEndsWithStatusZero) {
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{}, "{\"ok\":false,\"reason\":\"denied\",\"status\":\"denied\"}\n"},
+      {{"status", "--ignored"}, "{\"ok\":true,\"status\":\"denied\",\"servicesEnabled\":true}\n"},
+      {{"where"}, "{\"ok\":false,\"reason\":\"bad-args\",\"error\":\"Unknown command\"}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Fixture f(auth::denied);
+    const common::Ending ending = runCommand(c.args, *f.locator);
+    EXPECT_EQ(ending.line, c.line);
+    EXPECT_EQ(ending.stream, common::Stream::output);
+    EXPECT_EQ(ending.status, 0);
+  }
+}
+
 TEST(Output, OneLineOrTheEncodeErrorLine) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

@@ -13,6 +13,8 @@
 
 #include "tests/support/test_home.h"
 
+using orvane::testing::testHome;
+
 namespace {
 
 const std::string& kHome = testHome();

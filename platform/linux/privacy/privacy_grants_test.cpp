@@ -16,6 +16,8 @@
 #include "platform/linux/support/posix_handles.h"
 #include "tests/support/test_home.h"
 
+using orvane::testing::testHome;
+
 namespace {
 
 const std::string& kHome = testHome();
