@@ -1,3 +1,4 @@
+// Tests of the permission request, the access gate and the error mapping, over fakes on the real loop.
 #include "calendar-helper/access.h"
 
 #include <gtest/gtest.h>

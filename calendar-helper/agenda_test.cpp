@@ -1,3 +1,4 @@
+// Tests of the agenda: sorting, duplicates, records, the window's zones and the listing over a fake store.
 #include "calendar-helper/agenda.h"
 
 #include <gtest/gtest.h>

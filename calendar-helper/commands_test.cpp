@@ -1,3 +1,4 @@
+// Tests of calendar-helper's commands: the line and exit status each one ends with.
 #include "calendar-helper/commands.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of event creation over a fake store: the fields saved, the payload read back, the failures.
 #include "calendar-helper/create.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the option readers against tables of command-line words.
 #include "calendar-helper/options.h"
 
 #include <clocale>

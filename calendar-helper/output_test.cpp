@@ -1,3 +1,4 @@
+// Tests of calendar-helper's endings: status by payload, the json-encode line, the usage lines.
 #include "calendar-helper/output.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the status labels and the status and denial payloads.
 #include "calendar-helper/status.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the command-line words and their UTF-8 decoding.
 #include "common/command_line.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the JSON line writer, the stream writes, the UTF-8 decoder and epoch milliseconds.
 #include "common/json_line.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the exit policy: the line written, where, and the status a run ends with.
 #include "common/program_exit.h"
 
 #include <cmath>

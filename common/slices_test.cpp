@@ -1,3 +1,4 @@
+// Tests of the bounded wait in run-loop slices, on the real main loop.
 #include "common/slices.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the Unicode text operations against whichever text back end is built.
 #include "common/text.h"
 
 #include <gtest/gtest.h>

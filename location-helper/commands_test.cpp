@@ -1,3 +1,4 @@
+// Tests of location-helper's commands and endings, over fakes on the real main loop.
 #include "location-helper/commands.h"
 
 #include <cmath>

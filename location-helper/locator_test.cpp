@@ -1,3 +1,4 @@
+// Tests of the Locator's permission logic, fixes, place names and payloads over fakes.
 #include "location-helper/locator.h"
 
 #include <gtest/gtest.h>

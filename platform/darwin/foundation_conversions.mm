@@ -1,3 +1,4 @@
+// Conversions between Foundation's objects and the interfaces' plain values.
 #import "platform/darwin/foundation_conversions.h"
 
 namespace orvane::darwin {
