@@ -1,12 +1,17 @@
+// The calendar permission request, the access gate and the error mapping to payloads.
 #include "calendar-helper/access.h"
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 
-#include "calendar-helper/process.h"
 #include "calendar-helper/status.h"
+#include "common/slices.h"
 #include "platform/run_loop.h"
+
+namespace orvane::calendar_helper {
+
+using common::Payload;
 
 namespace {
 
@@ -17,62 +22,54 @@ struct RequestState {
   std::optional<StoreError> error;
 };
 
-WallClock::time_point after(double seconds) {
-  return WallClock::now() + std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(seconds));
-}
+constexpr int kReadinessPasses = 5;
 
-Payload accessPayload() {
+Payload accessPayload(CalendarStore& store) {
   Payload payload;
   payload["ok"] = true;
-  payload["status"] = authorizationStatus();
+  payload["status"] = authorizationStatus(store);
   payload["authorized"] = true;
   return payload;
 }
 
-Payload failurePayload(const std::string& message) {
+Payload failurePayload(CalendarStore& store, const std::string& message) {
   Payload payload;
   payload["ok"] = false;
   payload["reason"] = "error";
   payload["error"] = message;
-  payload["status"] = authorizationStatus();
+  payload["status"] = authorizationStatus(store);
   payload["authorized"] = false;
   return payload;
 }
 
 }  // namespace
 
-bool waitUntil(const std::function<bool()>& condition, double timeout) {
-  const auto deadline = after(timeout);
-  while (!condition() && WallClock::now() < deadline) runLoopRunOnce(after(kWaitSlice));
-  return condition();
+void prepareForPrompt(Application& application) {
+  application.allowPrompts();
+  for (int pass = 0; pass < kReadinessPasses; ++pass) runLoopRunOnce(WallClock::now() + kReadinessPass);
 }
 
-void ensureAppKitReady() {
-  sharedApplication().setAccessoryActivationPolicy();
-  for (int pass = 0; pass < 5; ++pass) runLoopRunOnce(after(kReadinessPass));
-}
-
-AccessOutcome requestAccess(double timeout) {
-  const std::string before = authorizationStatus();
+AccessOutcome requestAccess(Services& services, std::chrono::milliseconds timeout) {
+  const std::string before = authorizationStatus(services.store);
   if (before == "authorized") return outcome::Authorized{};
   if (before == "denied" || before == "restricted") return outcome::Denied{before};
 
-  ensureAppKitReady();
+  prepareForPrompt(services.application);
   auto state = std::make_shared<RequestState>();
-  store().requestFullAccess([state](bool granted, std::optional<StoreError> error) {
+  services.store.requestFullAccess([state](bool granted, std::optional<StoreError> error) {
     postToMain([state, granted, error = std::move(error)]() mutable {
       state->granted = granted;
       state->error = std::move(error);
       state->done = true;
     });
   });
-  sharedApplication().activateIgnoringOtherApps();
+  services.application.bringForward();
 
-  const double effective = before == "writeOnly" ? std::min(timeout, kWriteOnlyCap) : timeout;
-  waitUntil([state] { return state->done; }, effective);
+  const auto effective = before == "writeOnly" ? std::min(timeout, kWriteOnlyCap) : timeout;
+  common::runSlicesUntil([state] { return state->done; }, WallClock::now() + effective);
 
   if (state->error) return outcome::Error{state->error->message};
-  const std::string afterAnswer = authorizationStatus();
+  const std::string afterAnswer = authorizationStatus(services.store);
   if (state->granted || afterAnswer == "authorized") return outcome::Authorized{};
   if (state->done) {
     if (afterAnswer == "writeOnly") return outcome::NeedsSettings{afterAnswer};
@@ -82,9 +79,9 @@ AccessOutcome requestAccess(double timeout) {
   return outcome::TimedOut{afterAnswer};
 }
 
-void ensureAccess() {
-  if (authorizationStatus() == "authorized") return;
-  const AccessOutcome result = requestAccess(kRequestTimeout);
+void ensureAccess(Services& services) {
+  if (authorizationStatus(services.store) == "authorized") return;
+  const AccessOutcome result = requestAccess(services, kRequestTimeout);
   if (const auto* denied = std::get_if<outcome::Denied>(&result)) throw AccessError::unauthorized(denied->status);
   if (const auto* settings = std::get_if<outcome::NeedsSettings>(&result))
     throw AccessError::needsSettings(settings->status);
@@ -105,25 +102,30 @@ Payload timeoutPayload(const std::string& status) {
   return payload;
 }
 
-Payload requestPayload(const AccessOutcome& result) {
+Payload requestPayload(CalendarStore& store, const AccessOutcome& result) {
   struct Visitor {
-    Payload operator()(const outcome::Denied& o) const { return deniedPayload(o.status, "denied"); }
+    CalendarStore& store;
+    Payload operator()(const outcome::Denied& o) const { return deniedPayload(store, o.status, "denied"); }
     Payload operator()(const outcome::TimedOut& o) const { return timeoutPayload(o.status); }
-    Payload operator()(const outcome::NeedsSettings& o) const { return deniedPayload(o.status, "needsSettings"); }
-    Payload operator()(const outcome::Error& o) const { return failurePayload(o.message); }
-    Payload operator()(const outcome::Authorized&) const { return accessPayload(); }
+    Payload operator()(const outcome::NeedsSettings& o) const {
+      return deniedPayload(store, o.status, "needsSettings");
+    }
+    Payload operator()(const outcome::Error& o) const { return failurePayload(store, o.message); }
+    Payload operator()(const outcome::Authorized&) const { return accessPayload(store); }
   };
-  return std::visit(Visitor{}, result);
+  return std::visit(Visitor{store}, result);
 }
 
-Payload errorPayload(const std::exception& error) {
+Payload errorPayload(CalendarStore& store, const std::exception& error) {
   const auto* access = dynamic_cast<const AccessError*>(&error);
-  if (access == nullptr) return failurePayload(error.what());
+  if (access == nullptr) return failurePayload(store, error.what());
   switch (access->kind()) {
-    case AccessError::Case::unauthorized: return requestPayload(outcome::Denied{access->value()});
-    case AccessError::Case::needsSettings: return requestPayload(outcome::NeedsSettings{access->value()});
-    case AccessError::Case::timedOut: return requestPayload(outcome::TimedOut{access->value()});
-    case AccessError::Case::failed: return requestPayload(outcome::Error{access->value()});
+    case AccessError::Case::unauthorized: return requestPayload(store, outcome::Denied{access->value()});
+    case AccessError::Case::needsSettings: return requestPayload(store, outcome::NeedsSettings{access->value()});
+    case AccessError::Case::timedOut: return requestPayload(store, outcome::TimedOut{access->value()});
+    case AccessError::Case::failed: return requestPayload(store, outcome::Error{access->value()});
   }
-  return failurePayload(error.what());
+  return failurePayload(store, error.what());
 }
+
+}  // namespace orvane::calendar_helper

@@ -1,11 +1,16 @@
 #pragma once
 
-#include <functional>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <variant>
 
+#include "calendar-helper/services.h"
 #include "common/json_line.h"
+#include "platform/application.h"
+#include "platform/calendar_store.h"
+
+namespace orvane::calendar_helper {
 
 // The outcome of one permission request.
 namespace outcome {
@@ -47,29 +52,30 @@ class AccessError : public std::runtime_error {
   std::string value_;
 };
 
-constexpr double kRequestTimeout = 90;
-constexpr double kWriteOnlyCap = 8;
-constexpr double kWaitSlice = 0.05;
-constexpr double kReadinessPass = 0.02;
+inline constexpr std::chrono::milliseconds kRequestTimeout{90000};
+inline constexpr std::chrono::milliseconds kWriteOnlyCap{8000};
+inline constexpr std::chrono::milliseconds kReadinessPass{20};
 
-/// Asks for full calendar access and waits up to `timeout` seconds for the answer. Main thread.
-AccessOutcome requestAccess(double timeout = kRequestTimeout);
+/// Asks for full calendar access and waits up to `timeout` for the answer, in the run loop's
+/// slices (common::runSlicesUntil). Main thread.
+AccessOutcome requestAccess(Services& services, std::chrono::milliseconds timeout = kRequestTimeout);
 
 /// Returns when full access is held or has just been granted; throws AccessError otherwise.
-void ensureAccess();
+void ensureAccess(Services& services);
 
-/// Runs the main loop in slices until `condition` holds or `timeout` seconds have passed;
-/// the condition's value at the end.
-bool waitUntil(const std::function<bool()>& condition, double timeout);
+/// Gets the process ready to show the permission prompt: prompts allowed, then five short runs
+/// of the loop (kReadinessPass each, or less when an event comes), so that the platform has taken
+/// that in before the prompt is asked for.
+void prepareForPrompt(Application& application);
 
-/// Makes the process an accessory application and lets the loop settle.
-void ensureAppKitReady();
-
-/// The payload the request command prints for an outcome, and its exit status.
-Payload requestPayload(const AccessOutcome& result);
+/// The payload the request command prints for an outcome; the current label is read from the
+/// store where the payload carries it.
+common::Payload requestPayload(CalendarStore& store, const AccessOutcome& result);
 
 /// The error mapping: the failure payload for an error thrown by the events or create work.
-Payload errorPayload(const std::exception& error);
+common::Payload errorPayload(CalendarStore& store, const std::exception& error);
 
 /// The timeout payload for a status label.
-Payload timeoutPayload(const std::string& status);
+common::Payload timeoutPayload(const std::string& status);
+
+}  // namespace orvane::calendar_helper

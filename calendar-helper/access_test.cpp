@@ -1,3 +1,4 @@
+// Tests of the permission request, the access gate and the error mapping, over fakes on the real loop.
 #include "calendar-helper/access.h"
 
 #include <gtest/gtest.h>
@@ -5,12 +6,14 @@
 #include <chrono>
 #include <thread>
 
-#include "calendar-helper/process.h"
-#include "platform/fake/fake_application.h"
-#include "platform/fake/fake_calendar_store.h"
+#include "calendar-helper/fake_services.h"
 #include "platform/run_loop.h"
 
+namespace orvane::calendar_helper {
 namespace {
+
+using namespace fake;
+using common::Payload;
 
 using namespace std::chrono_literals;
 using Answer = FakeCalendarStore::Answer;
@@ -52,22 +55,22 @@ double secondsSince(WallClock::time_point start) {
 class AccessTest : public ::testing::Test {
  protected:
   void SetUp() override { install(); }
-  // Destroying the fake store waits for its answering threads.
-  void TearDown() override { setProcessValues(nullptr, nullptr); }
 
+  // Destroying the fakes waits for the store's answering threads.
   void install() {
-    auto fakeStore = std::make_unique<FakeCalendarStore>();
-    auto fakeApplication = std::make_unique<FakeApplication>();
-    fake = fakeStore.get();
-    application = fakeApplication.get();
-    setProcessValues(std::move(fakeStore), std::move(fakeApplication));
+    fakes.reset();
+    fakes = std::make_unique<FakeServices>();
+    fake = &fakes->store;
+    application = &fakes->application;
   }
+  AccessOutcome request(std::chrono::milliseconds timeout) { return requestAccess(fakes->services, timeout); }
 
+  std::unique_ptr<FakeServices> fakes;
   FakeCalendarStore* fake = nullptr;
   FakeApplication* application = nullptr;
 };
 
-const std::vector<std::string> kDialogCalls = {"setAccessoryActivationPolicy", "activateIgnoringOtherApps"};
+const std::vector<std::string> kDialogCalls = {"allowPrompts", "bringForward"};
 
 TEST_F(AccessTest, RequestOutcomes) {
   struct Case {
@@ -75,70 +78,80 @@ TEST_F(AccessTest, RequestOutcomes) {
     int before;
     std::optional<Answer> answer;
     std::optional<StatusChange> change;
-    double timeout;
+    std::chrono::milliseconds timeout;
     std::string expected;
   };
   const StoreError failure{"The operation couldn\u2019t be completed."};
   const Case cases[] = {
-      {"held before", auth::fullAccess, reply(true), {}, 1, "authorized"},
-      {"denied before", auth::denied, reply(true), {}, 1, "denied(denied)"},
-      {"restricted before", auth::restricted, reply(true), {}, 1, "denied(restricted)"},
-      {"granted", auth::notDetermined, reply(true, auth::fullAccess, 10ms), {}, 5, "authorized"},
-      {"granted, status not yet updated", auth::notDetermined, reply(true), {}, 5, "authorized"},
-      {"refused, status turns denied", auth::notDetermined, reply(false, auth::denied, 10ms), {}, 5, "denied(denied)"},
-      {"refused, status unchanged", auth::notDetermined, reply(false), {}, 5, "denied(notDetermined)"},
+      {"held before", auth::fullAccess, reply(true), {}, 1000ms, "authorized"},
+      {"denied before", auth::denied, reply(true), {}, 1000ms, "denied(denied)"},
+      {"restricted before", auth::restricted, reply(true), {}, 1000ms, "denied(restricted)"},
+      {"granted", auth::notDetermined, reply(true, auth::fullAccess, 10ms), {}, 5000ms, "authorized"},
+      {"granted, status not yet updated", auth::notDetermined, reply(true), {}, 5000ms, "authorized"},
+      {"refused, status turns denied",
+       auth::notDetermined,
+       reply(false, auth::denied, 10ms),
+       {},
+       5000ms,
+       "denied(denied)"},
+      {"refused, status unchanged", auth::notDetermined, reply(false), {}, 5000ms, "denied(notDetermined)"},
       {"refused, status turns restricted",
        auth::notDetermined,
        reply(false, auth::restricted),
        {},
-       5,
+       5000ms,
        "denied(restricted)"},
-      {"refused from unknown", 9, reply(false), {}, 5, "denied(unknown)"},
+      {"refused from unknown", 9, reply(false), {}, 5000ms, "denied(unknown)"},
       {"refused, write-only after",
        auth::notDetermined,
        reply(false, auth::writeOnly),
        {},
-       5,
+       5000ms,
        "needsSettings(writeOnly)"},
-      {"refused while write-only", auth::writeOnly, reply(false), {}, 5, "needsSettings(writeOnly)"},
+      {"refused while write-only", auth::writeOnly, reply(false), {}, 5000ms, "needsSettings(writeOnly)"},
       {"granted, status turns authorized from write-only",
        auth::writeOnly,
        reply(true, auth::fullAccess),
        {},
-       5,
+       5000ms,
        "authorized"},
       {"error with a grant",
        auth::notDetermined,
        reply(true, auth::fullAccess, 0ms, failure),
        {},
-       5,
+       5000ms,
        "error(" + failure.message + ")"},
       {"error without a grant",
        auth::notDetermined,
        reply(false, {}, 0ms, failure),
        {},
-       5,
+       5000ms,
        "error(" + failure.message + ")"},
-      {"no answer", auth::notDetermined, {}, {}, 0.2, "timedOut(notDetermined)"},
-      {"no answer while write-only", auth::writeOnly, {}, {}, 0.2, "needsSettings(writeOnly)"},
+      {"no answer", auth::notDetermined, {}, {}, 200ms, "timedOut(notDetermined)"},
+      {"no answer while write-only", auth::writeOnly, {}, {}, 200ms, "needsSettings(writeOnly)"},
       {"no answer, status turns write-only",
        auth::notDetermined,
        {},
        change(20ms, auth::writeOnly),
-       0.2,
+       200ms,
        "needsSettings(writeOnly)"},
-      {"no answer, status turns denied", auth::notDetermined, {}, change(20ms, auth::denied), 0.2, "timedOut(denied)"},
+      {"no answer, status turns denied",
+       auth::notDetermined,
+       {},
+       change(20ms, auth::denied),
+       200ms,
+       "timedOut(denied)"},
       {"no answer, granted in the settings meanwhile",
        auth::notDetermined,
        {},
        change(20ms, auth::fullAccess),
-       0.2,
+       200ms,
        "authorized"},
       {"answer after the deadline",
        auth::notDetermined,
        reply(true, auth::fullAccess, 400ms),
        {},
-       0.1,
+       100ms,
        "timedOut(notDetermined)"},
   };
   for (const Case& c : cases) {
@@ -147,7 +160,7 @@ TEST_F(AccessTest, RequestOutcomes) {
     fake->status = c.before;
     fake->answer = c.answer;
     fake->statusChange = c.change;
-    EXPECT_EQ(describe(requestAccess(c.timeout)), c.expected);
+    EXPECT_EQ(describe(request(c.timeout)), c.expected);
     const bool dialogDue = c.before != auth::restricted && c.before != auth::denied && c.before != auth::fullAccess;
     EXPECT_EQ(fake->accessRequests, dialogDue ? 1 : 0);
     EXPECT_EQ(application->calls, dialogDue ? kDialogCalls : std::vector<std::string>{});
@@ -161,7 +174,7 @@ TEST_F(AccessTest, RequestOutcomes) {
 TEST_F(AccessTest, AnswerEndsTheWaitWithinASlice) {
   fake->answer = reply(true, auth::fullAccess, 100ms);
   const auto start = WallClock::now();
-  EXPECT_EQ(describe(requestAccess(5)), "authorized");
+  EXPECT_EQ(describe(request(5000ms)), "authorized");
   // 0.1 s of readiness passes and the 0.1 s answer; far from the 5 s limit (how soon exactly is
   // for the benchmark).
   EXPECT_LT(secondsSince(start), 1.5);
@@ -170,24 +183,24 @@ TEST_F(AccessTest, AnswerEndsTheWaitWithinASlice) {
 TEST_F(AccessTest, WriteOnlyWaitIsCappedAtEightSeconds) {
   fake->status = auth::writeOnly;
   const auto start = WallClock::now();
-  EXPECT_EQ(describe(requestAccess(kRequestTimeout)), "needsSettings(writeOnly)");
-  const double took = secondsSince(start);
+  EXPECT_EQ(describe(request(kRequestTimeout)), "needsSettings(writeOnly)");
+  const auto took = WallClock::now() - start;
   EXPECT_GE(took, kWriteOnlyCap);
-  EXPECT_LT(took, kWriteOnlyCap + 2);
+  EXPECT_LT(took, kWriteOnlyCap + 2s);
 }
 
 TEST_F(AccessTest, WriteOnlyKeepsASmallerTimeout) {
   fake->status = auth::writeOnly;
   const auto start = WallClock::now();
-  EXPECT_EQ(describe(requestAccess(0.3)), "needsSettings(writeOnly)");
+  EXPECT_EQ(describe(request(300ms)), "needsSettings(writeOnly)");
   EXPECT_LT(secondsSince(start), 3);
 }
 
 TEST_F(AccessTest, LateCompletionWritesIntoLiveState) {
   fake->answer = reply(true, {}, 150ms, StoreError{"late"});
-  EXPECT_EQ(describe(requestAccess(0.05)), "timedOut(notDetermined)");
+  EXPECT_EQ(describe(request(50ms)), "timedOut(notDetermined)");
   // The answer arrives after the call has returned; running its closure must be harmless.
-  setProcessValues(nullptr, nullptr);  // waits for the answering thread
+  fakes.reset();  // waits for the answering thread
   runLoopRunUntil(WallClock::now() + 50ms);
 }
 
@@ -214,7 +227,7 @@ TEST_F(AccessTest, EnsureAccess) {
     fake->status = c.before;
     fake->answer = c.answer;
     try {
-      ensureAccess();
+      ensureAccess(fakes->services);
       EXPECT_FALSE(c.thrown.has_value());
     } catch (const AccessError& error) {
       ASSERT_TRUE(c.thrown.has_value());
@@ -230,10 +243,11 @@ TEST_F(AccessTest, EnsureAccess) {
 
 TEST_F(AccessTest, PayloadsOfOutcomesAndErrorsAgree) {
   fake->status = auth::fullAccess;
-  EXPECT_EQ(requestPayload(outcome::Authorized{}).dump(), R"({"ok":true,"status":"authorized","authorized":true})");
+  EXPECT_EQ(requestPayload(*fake, outcome::Authorized{}).dump(),
+            R"({"ok":true,"status":"authorized","authorized":true})");
 
   fake->status = auth::notDetermined;
-  const Payload timeout = requestPayload(outcome::TimedOut{"notDetermined"});
+  const Payload timeout = requestPayload(*fake, outcome::TimedOut{"notDetermined"});
   EXPECT_EQ(timeout["reason"], "timeout");
   EXPECT_EQ(timeout["status"], "notDetermined");
   EXPECT_EQ(timeout["needsSettings"], true);
@@ -248,45 +262,18 @@ TEST_F(AccessTest, PayloadsOfOutcomesAndErrorsAgree) {
   };
   for (const auto& [result, error] : pairs) {
     SCOPED_TRACE(describe(result));
-    EXPECT_EQ(requestPayload(result), errorPayload(error));
-    EXPECT_EQ(requestPayload(result)["ok"], false);
+    EXPECT_EQ(requestPayload(*fake, result), errorPayload(*fake, error));
+    EXPECT_EQ(requestPayload(*fake, result)["ok"], false);
   }
-  EXPECT_EQ(requestPayload(outcome::NeedsSettings{"writeOnly"})["reason"], "needsSettings");
+  EXPECT_EQ(requestPayload(*fake, outcome::NeedsSettings{"writeOnly"})["reason"], "needsSettings");
 
   // Any other error: its description, the status read now, and never "authorized".
   fake->status = auth::fullAccess;
-  const Payload failed = errorPayload(std::runtime_error("The event could not be saved."));
+  const Payload failed = errorPayload(*fake, std::runtime_error("The event could not be saved."));
   EXPECT_EQ(
       failed.dump(),
       R"({"ok":false,"reason":"error","error":"The event could not be saved.","status":"authorized","authorized":false})");
 }
 
-TEST_F(AccessTest, WaitUntil) {
-  bool ran = false;
-  postToMain([&ran] { ran = true; });
-  // A condition that holds on entry, or no time at all: no pass of the loop.
-  EXPECT_TRUE(waitUntil([] { return true; }, 5));
-  EXPECT_FALSE(waitUntil([] { return false; }, 0));
-  EXPECT_FALSE(waitUntil([] { return false; }, -1));
-  EXPECT_FALSE(ran);
-
-  // A closure posted from another thread is run inside the wait and ends it.
-  bool flag = false;
-  std::thread poster([&flag] {
-    std::this_thread::sleep_for(30ms);
-    postToMain([&flag] { flag = true; });
-  });
-  const auto start = WallClock::now();
-  EXPECT_TRUE(waitUntil([&flag] { return flag; }, 5));
-  EXPECT_LT(secondsSince(start), 1);
-  EXPECT_TRUE(ran);
-  poster.join();
-
-  // A condition that never holds: the deadline, plus at most one slice.
-  const auto waited = WallClock::now();
-  EXPECT_FALSE(waitUntil([] { return false; }, 0.2));
-  EXPECT_GE(secondsSince(waited), 0.2);
-  EXPECT_LT(secondsSince(waited), 1.5);
-}
-
 }  // namespace
+}  // namespace orvane::calendar_helper

@@ -1,3 +1,4 @@
+// The agenda listing: the window around now, sorted and de-duplicated events, their records.
 #include "calendar-helper/agenda.h"
 
 #include <algorithm>
@@ -6,18 +7,18 @@
 #include <unordered_map>
 
 #include "calendar-helper/access.h"
-#include "calendar-helper/process.h"
 #include "common/calendar_arithmetic.h"
 #include "common/epoch_ms.h"
 #include "common/text.h"
+#include "platform/run_loop.h"
+
+namespace orvane::calendar_helper {
+
+using namespace common;
 
 namespace {
 
 constexpr std::size_t kDescriptionCharacters = 400;
-
-double secondsNow() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 /// `now` moved in the user's calendar, or `now` when the calendar cannot get there.
 double movedInCalendar(double now, CalendarUnit unit, int64_t amount) {
@@ -83,11 +84,11 @@ std::vector<CalendarEvent> collapsedAgenda(std::vector<CalendarEvent> events) {
   return agenda;
 }
 
-std::vector<Payload> fetchEvents(int64_t daysAhead, int64_t lookbackHours) {
-  ensureAccess();
-  const AgendaWindow window = agendaWindow(secondsNow(), daysAhead, lookbackHours);
+std::vector<Payload> fetchEvents(Services& services, int64_t daysAhead, int64_t lookbackHours) {
+  ensureAccess(services);
+  const AgendaWindow window = agendaWindow(epochSeconds(WallClock::now()), daysAhead, lookbackHours);
   std::vector<Payload> records;
-  for (const CalendarEvent& event : collapsedAgenda(store().events(window.start, window.end))) {
+  for (const CalendarEvent& event : collapsedAgenda(services.store.events(window.start, window.end))) {
     records.push_back(eventRecord(event));
   }
   return records;
@@ -97,8 +98,10 @@ Payload listingPayload(std::vector<Payload> records) {
   Payload payload;
   payload["ok"] = true;
   payload["source"] = "eventkit";
-  payload["updatedAt"] = epochMs(secondsNow());
+  payload["updatedAt"] = epochMs(epochSeconds(WallClock::now()));
   payload["eventCount"] = records.size();
   payload["events"] = std::move(records);
   return payload;
 }
+
+}  // namespace orvane::calendar_helper

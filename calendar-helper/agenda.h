@@ -5,16 +5,20 @@
 #include <vector>
 
 #include "common/json_line.h"
+#include "calendar-helper/services.h"
 #include "platform/calendar_store.h"
+
+namespace orvane::calendar_helper {
 
 /// The agenda: the events of the window from `lookbackHours` before now to `daysAhead` days
 /// after now, sorted by start, duplicates collapsed, as event records. Passes the access gate
 /// first; its AccessError goes to the caller.
-std::vector<Payload> fetchEvents(int64_t daysAhead, int64_t lookbackHours);
+std::vector<common::Payload> fetchEvents(Services& services, int64_t daysAhead, int64_t lookbackHours);
 
 /// The listing payload around the records; `updatedAt` is read now.
-Payload listingPayload(std::vector<Payload> records);
+common::Payload listingPayload(std::vector<common::Payload> records);
 
+/// The store's query window, in the store's unit.
 struct AgendaWindow {
   double start = 0;  // seconds since the epoch
   double end = 0;
@@ -36,4 +40,6 @@ std::string dedupKey(const CalendarEvent& event);
 int detailScore(const CalendarEvent& event);
 
 /// The event's record in the listing.
-Payload eventRecord(const CalendarEvent& event);
+common::Payload eventRecord(const CalendarEvent& event);
+
+}  // namespace orvane::calendar_helper

@@ -1,3 +1,4 @@
+// Tests of the agenda: sorting, duplicates, records, the window's zones and the listing over a fake store.
 #include "calendar-helper/agenda.h"
 
 #include <gtest/gtest.h>
@@ -5,12 +6,14 @@
 #include <limits>
 
 #include "calendar-helper/access.h"
-#include "calendar-helper/process.h"
+#include "calendar-helper/fake_services.h"
 #include "common/calendar_arithmetic.h"
-#include "platform/fake/fake_application.h"
-#include "platform/fake/fake_calendar_store.h"
 
+namespace orvane::calendar_helper {
 namespace {
+
+using namespace fake;
+using namespace common;
 
 CalendarEvent event(std::optional<std::string> title, double start, double end, std::string uid = "u") {
   CalendarEvent e;
@@ -210,18 +213,17 @@ TEST_F(WindowTest, BoundsOutOfTheCalendarsReachAreNow) {
 class FetchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto owned = std::make_unique<FakeCalendarStore>();
-    fake = owned.get();
-    setProcessValues(std::move(owned), std::make_unique<FakeApplication>());
+    fakes = std::make_unique<FakeServices>();
+    fake = &fakes->store;
   }
-  void TearDown() override { setProcessValues(nullptr, nullptr); }
+  std::unique_ptr<FakeServices> fakes;
   FakeCalendarStore* fake = nullptr;
 };
 
 TEST_F(FetchTest, RefusedGateLeavesTheStoreAlone) {
   fake->status = CalendarAuthorization::denied;
   fake->storedEvents = {event("A", 1, 2)};
-  EXPECT_THROW(fetchEvents(21, 12), AccessError);
+  EXPECT_THROW(fetchEvents(fakes->services, 21, 12), AccessError);
   EXPECT_EQ(fake->eventQueries, 0);
 }
 
@@ -232,7 +234,7 @@ double secondsNow() {
 TEST_F(FetchTest, AsksForTheWindowAroundOneReadingOfTheClock) {
   fake->status = CalendarAuthorization::fullAccess;
   const double before = secondsNow();
-  fetchEvents(0, 0);
+  fetchEvents(fakes->services, 0, 0);
   const double after = secondsNow();
   EXPECT_EQ(fake->eventQueries, 1);
   ASSERT_TRUE(fake->lastWindow);
@@ -248,7 +250,7 @@ TEST_F(FetchTest, ListsTheStoresEventsForTheWindowAroundNow) {
                         withDetails(event("team ", now + 100, now + 150, "copy"), {}, {}),
                         withDetails(event("Team", now + 100, now + 150, "team"), "Room", {}),
                         event("Last week", now - 7 * 86400, now - 7 * 86400 + 60, "past")};
-  const std::vector<Payload> records = fetchEvents(1, 1);
+  const std::vector<Payload> records = fetchEvents(fakes->services, 1, 1);
   const double after = secondsNow();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0]["uid"], "team");
@@ -262,3 +264,4 @@ TEST_F(FetchTest, ListsTheStoresEventsForTheWindowAroundNow) {
 }
 
 }  // namespace
+}  // namespace orvane::calendar_helper

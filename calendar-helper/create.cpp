@@ -1,11 +1,15 @@
+// Event creation: the gate, the default calendar, the checks, the save and the creation payload.
 #include "calendar-helper/create.h"
 
 #include <cmath>
 #include <variant>
 
 #include "calendar-helper/access.h"
-#include "calendar-helper/process.h"
 #include "common/epoch_ms.h"
+
+namespace orvane::calendar_helper {
+
+using namespace common;
 
 namespace {
 
@@ -44,10 +48,10 @@ Payload creationPayload(const CalendarEvent& saved) {
 
 }  // namespace
 
-Payload createEvent(const std::string& title, double startMs, double endMs, const std::optional<std::string>& location,
-                    const std::optional<std::string>& notes, bool allDay) {
-  ensureAccess();
-  std::optional<Calendar> calendar = store().defaultCalendarForNewEvents();
+Payload createEvent(Services& services, const std::string& title, double startMs, double endMs,
+                    const std::optional<std::string>& location, const std::optional<std::string>& notes, bool allDay) {
+  ensureAccess(services);
+  std::optional<Calendar> calendar = services.store.defaultCalendarForNewEvents();
   if (!calendar) throw AccessError::failed(kNoDefaultCalendarMessage);
   checkInstant("start", startMs);
   checkInstant("end", endMs);
@@ -61,9 +65,11 @@ Payload createEvent(const std::string& title, double startMs, double endMs, cons
   event.location = unlessEmpty(location);
   event.notes = unlessEmpty(notes);
 
-  auto saved = store().saveEvent(event);
+  auto saved = services.store.saveEvent(event);
   if (const auto* error = std::get_if<StoreError>(&saved)) {
     throw StoreFailure(error->message.empty() ? "The calendar store could not save the event." : error->message);
   }
   return creationPayload(std::get<CalendarEvent>(saved));
 }
+
+}  // namespace orvane::calendar_helper

@@ -4,7 +4,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "calendar-helper/services.h"
 #include "common/json_line.h"
+
+namespace orvane::calendar_helper {
 
 /// A save that the calendar store refused; what() is the store's message.
 class StoreFailure : public std::runtime_error {
@@ -19,5 +22,8 @@ inline constexpr const char* kNoDefaultCalendarMessage =
 /// event as the store read it back. Throws AccessError (gate, missing default calendar),
 /// std::invalid_argument (a start or end that is not finite or whose milliseconds do not fit an
 /// int64; nothing is saved) or StoreFailure (a refused save).
-Payload createEvent(const std::string& title, double startMs, double endMs, const std::optional<std::string>& location,
-                    const std::optional<std::string>& notes, bool allDay);
+common::Payload createEvent(Services& services, const std::string& title, double startMs, double endMs,
+                            const std::optional<std::string>& location, const std::optional<std::string>& notes,
+                            bool allDay);
+
+}  // namespace orvane::calendar_helper

@@ -1,3 +1,4 @@
+// Tests of event creation over a fake store: the fields saved, the payload read back, the failures.
 #include "calendar-helper/create.h"
 
 #include <cmath>
@@ -6,21 +7,23 @@
 #include <gtest/gtest.h>
 
 #include "calendar-helper/access.h"
-#include "calendar-helper/process.h"
-#include "platform/fake/fake_application.h"
-#include "platform/fake/fake_calendar_store.h"
+#include "calendar-helper/fake_services.h"
 
+namespace orvane::calendar_helper {
 namespace {
+
+using namespace fake;
+using common::Payload;
 
 namespace auth = CalendarAuthorization;
 
+std::unique_ptr<FakeServices> current;
+
 FakeCalendarStore& installFakeStore(int status, std::optional<Calendar> defaultCalendar) {
-  auto fake = std::make_unique<FakeCalendarStore>();
-  fake->status = status;
-  fake->defaultCalendar = std::move(defaultCalendar);
-  FakeCalendarStore& ref = *fake;
-  setProcessValues(std::move(fake), std::make_unique<FakeApplication>());
-  return ref;
+  current = std::make_unique<FakeServices>();
+  current->store.status = status;
+  current->store.defaultCalendar = std::move(defaultCalendar);
+  return current->store;
 }
 
 const Calendar kWork{"work", "Work"};
@@ -45,7 +48,7 @@ TEST(CreateEvent, HandsTheStoreTheFieldsAsGiven) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.savedTitle);
     FakeCalendarStore& fake = installFakeStore(auth::fullAccess, kWork);
-    createEvent(c.title, c.startMs, c.endMs, c.location, c.notes, c.allDay);
+    createEvent(current->services, c.title, c.startMs, c.endMs, c.location, c.notes, c.allDay);
     ASSERT_EQ(fake.saved.size(), 1u);
     const NewEvent& saved = fake.saved[0];
     EXPECT_EQ(saved.calendar.identifier, "work");
@@ -68,7 +71,7 @@ TEST(CreateEvent, PayloadComesFromTheEventAsReadBack) {
   stored.endDate = -0.0625;
   stored.calendarTitle = "Stored calendar";
   fake.readBack = stored;
-  EXPECT_EQ(createEvent("Given", 5000, 6000, std::nullopt, std::nullopt, false),
+  EXPECT_EQ(createEvent(current->services, "Given", 5000, 6000, std::nullopt, std::nullopt, false),
             (Payload{{"ok", true},
                      {"uid", "event-id"},
                      {"title", "Stored title"},
@@ -81,7 +84,7 @@ TEST(CreateEvent, PayloadComesFromTheEventAsReadBack) {
   stored.title.reset();
   stored.calendarTitle.reset();
   fake.readBack = stored;
-  EXPECT_EQ(createEvent("Given", 5000, 6000, std::nullopt, std::nullopt, false),
+  EXPECT_EQ(createEvent(current->services, "Given", 5000, 6000, std::nullopt, std::nullopt, false),
             (Payload{{"ok", true}, {"uid", "item-id"}, {"title", ""}, {"start", 63}, {"end", -63}, {"calendar", ""}}));
 }
 
@@ -119,10 +122,10 @@ TEST(CreateEvent, FailuresSaveNothing) {
     FakeCalendarStore& fake = installFakeStore(c.status, c.calendar);
     fake.saveError = c.saveError;
     try {
-      createEvent("Title", c.startMs, c.endMs, "Place", "Notes", false);
+      createEvent(current->services, "Title", c.startMs, c.endMs, "Place", "Notes", false);
       ADD_FAILURE() << "no error thrown";
     } catch (const std::exception& error) {
-      const Payload payload = errorPayload(error);
+      const Payload payload = errorPayload(current->store, error);
       EXPECT_EQ(payload["ok"], false);
       EXPECT_EQ(payload["authorized"], false);
       EXPECT_EQ(payload["status"], c.status == auth::denied ? "denied" : "authorized");
@@ -137,10 +140,12 @@ TEST(CreateEvent, FailuresSaveNothing) {
 TEST(CreateEvent, GateAsksFirstAndCreatesOnceGranted) {
   FakeCalendarStore& fake = installFakeStore(0, kWork);
   fake.answer = FakeCalendarStore::Answer{true, std::nullopt, std::chrono::milliseconds(20), auth::fullAccess};
-  const Payload payload = createEvent("After the prompt", 1000, 2000, std::nullopt, std::nullopt, false);
+  const Payload payload =
+      createEvent(current->services, "After the prompt", 1000, 2000, std::nullopt, std::nullopt, false);
   EXPECT_EQ(fake.accessRequests, 1);
   EXPECT_EQ(payload["title"], "After the prompt");
   EXPECT_EQ(fake.saved.size(), 1u);
 }
 
 }  // namespace
+}  // namespace orvane::calendar_helper

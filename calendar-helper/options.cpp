@@ -1,3 +1,4 @@
+// Reads option values from the command-line words.
 #include "calendar-helper/options.h"
 
 #include <algorithm>
@@ -6,6 +7,8 @@
 #include <cstdlib>
 
 #include <locale.h>
+
+namespace orvane::calendar_helper {
 
 std::optional<std::string> argString(const std::string& flag, const std::vector<std::string>& from) {
   const auto occurrence = std::find(from.begin(), from.end(), flag);
@@ -45,3 +48,5 @@ std::optional<double> argDouble(const std::string& flag, const std::vector<std::
   if (end != word->c_str() + word->size()) return std::nullopt;
   return value;
 }
+
+}  // namespace orvane::calendar_helper

@@ -1,3 +1,4 @@
+// Tests of the option readers against tables of command-line words.
 #include "calendar-helper/options.h"
 
 #include <clocale>
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace orvane::calendar_helper {
 namespace {
 
 using Words = std::vector<std::string>;
@@ -85,3 +87,4 @@ TEST(ArgDouble, IgnoresTheUsersLocale) {
 }
 
 }  // namespace
+}  // namespace orvane::calendar_helper

@@ -3,21 +3,24 @@
 #include <string>
 
 #include "common/json_line.h"
+#include "common/program_exit.h"
 
-/// Writes the payload as one line on standard output. A payload that cannot be written ends the
-/// process with the json-encode line on standard error and status 2; one that standard output
-/// does not take (a full disk, a closed pipe) ends it with the line on standard error and
-/// status 1.
-void printJSON(const Payload& payload);
+namespace orvane::calendar_helper {
 
-/// Prints a failure payload and ends the process with status 1.
-[[noreturn]] void printFailure(const Payload& payload);
+/// How a run that prints `payload` ends: status 0 when the payload reports success, 1 when its
+/// "ok" is false. A payload that cannot be written as JSON ends the run with the json-encode line
+/// on standard error and status 2.
+common::Ending payloadEnding(const common::Payload& payload);
 
-/// Writes a fixed usage line to standard error and ends the process with status 2.
-[[noreturn]] void failWithLine(const std::string& line);
+/// How a run with an unusable command line ends: the fixed line on standard error, status 2.
+common::Ending usageEnding(std::string line);
 
 /// The unknown-command line for `command`, escaped as a JSON string's contents.
 std::string unknownCommandLine(const std::string& command);
 
 inline constexpr const char* kMissingArgsLine =
     "{\"ok\":false,\"error\":\"missing-args\",\"detail\":\"title/start/end required\"}\n";
+
+inline constexpr const char* kJsonEncodeLine = "{\"ok\":false,\"error\":\"json-encode\"}\n";
+
+}  // namespace orvane::calendar_helper

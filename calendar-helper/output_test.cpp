@@ -1,3 +1,4 @@
+// Tests of calendar-helper's endings: status by payload, the json-encode line, the usage lines.
 #include "calendar-helper/output.h"
 
 #include <cmath>
@@ -5,15 +6,30 @@
 
 #include <gtest/gtest.h>
 
+namespace orvane::calendar_helper {
 namespace {
 
-TEST(PrintJSONDeathTest, UnwritablePayloadGivesTheJsonEncodeLine) {
+using common::Payload;
+using common::Stream;
+
+TEST(PayloadEnding, StatusFollowsOkAndAnUnwritablePayloadGivesTheJsonEncodeLine) {
+  const common::Ending success = payloadEnding({{"ok", true}, {"status", "authorized"}});
+  EXPECT_EQ(success.line, "{\"ok\":true,\"status\":\"authorized\"}\n");
+  EXPECT_EQ(success.stream, Stream::output);
+  EXPECT_EQ(success.status, 0);
+  const common::Ending failure = payloadEnding({{"ok", false}, {"reason", "denied"}});
+  EXPECT_EQ(failure.stream, Stream::output);
+  EXPECT_EQ(failure.status, 1);
+
   const Payload payloads[] = {
       {{"ok", true}, {"x", std::nan("")}},
       {{"ok", true}, {"events", Payload::array({{{"end", std::numeric_limits<double>::infinity()}}})}},
   };
   for (const auto& payload : payloads) {
-    EXPECT_EXIT(printJSON(payload), ::testing::ExitedWithCode(2), "^\\{\"ok\":false,\"error\":\"json-encode\"\\}\n$");
+    const common::Ending ending = payloadEnding(payload);
+    EXPECT_EQ(ending.line, "{\"ok\":false,\"error\":\"json-encode\"}\n");
+    EXPECT_EQ(ending.stream, Stream::error);
+    EXPECT_EQ(ending.status, 2);
   }
 }
 
@@ -25,3 +41,4 @@ TEST(UnknownCommandLine, EscapesTheWordAsAJsonString) {
 }
 
 }  // namespace
+}  // namespace orvane::calendar_helper

@@ -1,6 +1,9 @@
+// The calendar permission state as a status label, and the status and denial payloads.
 #include "calendar-helper/status.h"
 
-#include "calendar-helper/process.h"
+namespace orvane::calendar_helper {
+
+using common::Payload;
 
 std::string statusLabel(int rawState) {
   switch (rawState) {
@@ -13,10 +16,10 @@ std::string statusLabel(int rawState) {
   }
 }
 
-std::string authorizationStatus() { return statusLabel(store().authorizationStatus()); }
+std::string authorizationStatus(CalendarStore& store) { return statusLabel(store.authorizationStatus()); }
 
-Payload statusPayload() {
-  const std::string label = authorizationStatus();
+Payload statusPayload(CalendarStore& store) {
+  const std::string label = authorizationStatus(store);
   Payload payload;
   payload["ok"] = true;
   payload["platform"] = "darwin";
@@ -40,8 +43,8 @@ std::string deniedMessage(const std::string& label) {
          "\u2192 Privacy & Security \u2192 Calendars.";
 }
 
-Payload deniedPayload(const std::optional<std::string>& status, const std::string& reason) {
-  const std::string label = status ? *status : authorizationStatus();
+Payload deniedPayload(CalendarStore& store, const std::optional<std::string>& status, const std::string& reason) {
+  const std::string label = status ? *status : authorizationStatus(store);
   Payload payload;
   payload["ok"] = false;
   payload["reason"] = reason;
@@ -51,3 +54,5 @@ Payload deniedPayload(const std::optional<std::string>& status, const std::strin
   payload["error"] = deniedMessage(label);
   return payload;
 }
+
+}  // namespace orvane::calendar_helper

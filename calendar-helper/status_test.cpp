@@ -1,12 +1,15 @@
+// Tests of the status labels and the status and denial payloads.
 #include "calendar-helper/status.h"
 
 #include <gtest/gtest.h>
 
-#include "calendar-helper/process.h"
-#include "platform/fake/fake_application.h"
-#include "platform/fake/fake_calendar_store.h"
+#include "calendar-helper/fake_services.h"
 
+namespace orvane::calendar_helper {
 namespace {
+
+using namespace fake;
+using common::Payload;
 
 namespace auth = CalendarAuthorization;
 
@@ -20,12 +23,12 @@ const char* kNotGranted =
     "Calendar access was not granted. Enable Full Access for Orvane in System Settings "
     "\u2192 Privacy & Security \u2192 Calendars.";
 
+std::unique_ptr<FakeServices> current;
+
 FakeCalendarStore& installFakeStore(int status) {
-  auto fake = std::make_unique<FakeCalendarStore>();
-  fake->status = status;
-  FakeCalendarStore& ref = *fake;
-  setProcessValues(std::move(fake), std::make_unique<FakeApplication>());
-  return ref;
+  current = std::make_unique<FakeServices>();
+  current->store.status = status;
+  return current->store;
 }
 
 TEST(StatusPayload, MapsEveryRawState) {
@@ -52,7 +55,7 @@ TEST(StatusPayload, MapsEveryRawState) {
                               {"authorized", c.authorized},
                               {"canRequest", c.canRequest},
                               {"needsSettings", c.needsSettings}};
-    EXPECT_EQ(statusPayload(), expected);
+    EXPECT_EQ(statusPayload(current->store), expected);
   }
 }
 
@@ -78,18 +81,19 @@ TEST(DeniedPayload, NeedsSettingsAndMessageFollowStatusAndReason) {
                               {"authorized", false},
                               {"needsSettings", c.needsSettings},
                               {"error", c.message}};
-    EXPECT_EQ(deniedPayload(std::string(c.status), c.reason), expected);
+    EXPECT_EQ(deniedPayload(current->store, std::string(c.status), c.reason), expected);
   }
 }
 
 TEST(DeniedPayload, WithoutAStatusReadsTheCurrentLabel) {
   FakeCalendarStore& fake = installFakeStore(auth::writeOnly);
-  Payload payload = deniedPayload(std::nullopt);
+  Payload payload = deniedPayload(fake, std::nullopt);
   EXPECT_EQ(payload["status"], "writeOnly");
   EXPECT_EQ(payload["reason"], "denied");
   EXPECT_EQ(payload["error"], kWriteOnly);
   fake.status = auth::denied;
-  EXPECT_EQ(deniedPayload(std::nullopt)["status"], "denied");
+  EXPECT_EQ(deniedPayload(fake, std::nullopt)["status"], "denied");
 }
 
 }  // namespace
+}  // namespace orvane::calendar_helper

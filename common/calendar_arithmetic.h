@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace orvane::common {
+
 // Moves of instants in the user's calendar and time zone (the process's default zone: TZ, or the
 // system's). Done by the platform's calendar back end: ICU on Linux, Foundation on macOS.
 
@@ -27,3 +29,5 @@ std::string defaultTimeZoneIdentifier();
 /// Makes the zone with this identifier the process's default; false, and nothing changed, when
 /// the identifier names no zone. Tests use it to work in a chosen zone.
 bool setDefaultTimeZone(std::string_view identifier);
+
+}  // namespace orvane::common

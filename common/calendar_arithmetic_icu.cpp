@@ -9,6 +9,8 @@
 
 #include "common/calendar_arithmetic.h"
 
+namespace orvane::common {
+
 std::optional<double> movedInUserCalendar(double instant, CalendarUnit unit, int64_t amount) {
   // ICU takes 32-bit amounts, so larger ones go in steps; past the ends of its range ICU pins the
   // result at the end, which counts as failure.
@@ -47,3 +49,5 @@ bool setDefaultTimeZone(std::string_view identifier) {
   icu::TimeZone::adoptDefault(zone.release());
   return true;
 }
+
+}  // namespace orvane::common

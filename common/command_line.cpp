@@ -1,6 +1,9 @@
+// Decodes the command-line words as UTF-8, replacing what is not.
 #include "common/command_line.h"
 
 #include <cstddef>
+
+namespace orvane::common {
 
 namespace {
 
@@ -66,3 +69,5 @@ std::vector<std::string> commandLineWords(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) words.push_back(decodeUTF8Lossy(argv[i]));
   return words;
 }
+
+}  // namespace orvane::common

@@ -9,6 +9,7 @@
 
 #include "common/command_line.h"
 
+namespace orvane::common {
 namespace {
 
 std::string viaICU(const std::string& bytes) {
@@ -44,3 +45,4 @@ TEST(DecodeUTF8Lossy, AgreesWithICU) {
 }
 
 }  // namespace
+}  // namespace orvane::common

@@ -1,9 +1,11 @@
+// Tests of the command-line words and their UTF-8 decoding.
 #include "common/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+namespace orvane::common {
 namespace {
 
 const std::string kFFFD = "\xEF\xBF\xBD";
@@ -51,3 +53,4 @@ TEST(CommandLineWords, SkipsTheProgramPathAndDecodesEachWord) {
 }
 
 }  // namespace
+}  // namespace orvane::common

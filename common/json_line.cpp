@@ -1,6 +1,9 @@
+// Encodes a payload as one line of compact JSON and writes lines to a stream.
 #include "common/json_line.h"
 
 #include <cmath>
+
+namespace orvane::common {
 
 namespace {
 
@@ -33,3 +36,5 @@ bool writeAndFlush(std::FILE* stream, std::string_view bytes) {
   // fflush first: a lost byte may only show once the buffer goes out.
   return std::fflush(stream) == 0 && written && std::ferror(stream) == 0;
 }
+
+}  // namespace orvane::common

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace orvane::common {
+
 /// A payload: members keep the order in which they were added.
 using Payload = nlohmann::ordered_json;
 
@@ -21,3 +23,5 @@ std::optional<std::string> encodeJSONLine(const Payload& value);
 /// Writes `bytes` to `stream` and flushes it. False when any of it was lost (a full disk, a
 /// closed pipe, a closed stream), or when something written to the stream before was.
 bool writeAndFlush(std::FILE* stream, std::string_view bytes);
+
+}  // namespace orvane::common

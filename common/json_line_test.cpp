@@ -1,3 +1,4 @@
+// Tests of the JSON line writer, the stream writes, the UTF-8 decoder and epoch milliseconds.
 #include "common/json_line.h"
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "common/command_line.h"
 #include "common/epoch_ms.h"
 
+namespace orvane::common {
 namespace {
 
 TEST(EncodeJSONLine, WritesCompactValidPayloads) {
@@ -71,3 +73,4 @@ TEST(EpochMs, RoundsHalvesAwayFromZero) {
 }
 
 }  // namespace
+}  // namespace orvane::common

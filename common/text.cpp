@@ -1,6 +1,9 @@
+// Unicode text operations: ASCII texts here, the others through the platform's text back end.
 #include "common/text.h"
 
 #include "common/text_back_end.h"
+
+namespace orvane::common {
 
 namespace {
 
@@ -67,3 +70,5 @@ std::string prefixCharacters(std::string_view text, std::size_t count) {
   }
   return std::string(text.substr(0, end));
 }
+
+}  // namespace orvane::common

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace orvane::common {
+
 // Unicode text operations on UTF-8 texts. Inputs are valid UTF-8. ASCII texts are handled here;
 // the others go to the platform's text back end (ICU on Linux, Foundation on macOS).
 
@@ -26,3 +28,5 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 /// The first `count` user-perceived characters (extended grapheme clusters), or the whole text
 /// when it has no more than that.
 std::string prefixCharacters(std::string_view text, std::size_t count);
+
+}  // namespace orvane::common

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace orvane::common {
+
 // What a text back end (ICU on Linux, Foundation on macOS) does for text.h. common/text.cpp
 // handles ASCII texts itself and hands every other text here; inputs are valid UTF-8.
 
@@ -22,3 +24,5 @@ std::string unicodeNFC(std::string_view text);
 
 /// The first `count` extended grapheme clusters, or the whole text.
 std::string unicodeCharacterPrefix(std::string_view text, std::size_t count);
+
+}  // namespace orvane::common

@@ -9,6 +9,8 @@
 
 #include "common/text_back_end.h"
 
+namespace orvane::common {
+
 namespace {
 
 icu::UnicodeString fromUTF8(std::string_view text) {
@@ -89,3 +91,5 @@ std::string unicodeCharacterPrefix(std::string_view text, std::size_t count) {
   }
   return toUTF8(icu::UnicodeString(s, 0, boundary));
 }
+
+}  // namespace orvane::common

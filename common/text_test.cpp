@@ -1,9 +1,11 @@
+// Tests of the Unicode text operations against whichever text back end is built.
 #include "common/text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+namespace orvane::common {
 namespace {
 
 struct Case {
@@ -126,3 +128,4 @@ TEST(TextTest, ASCIIShortcutsAgreeWithTheBackEnd) {
 }
 
 }  // namespace
+}  // namespace orvane::common

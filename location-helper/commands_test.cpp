@@ -1,3 +1,4 @@
+// Tests of location-helper's commands and endings, over fakes on the real main loop.
 #include "location-helper/commands.h"
 
 #include <cmath>
@@ -8,9 +9,14 @@
 #include "location-helper/output.h"
 #include "platform/fake/fake_geocoder.h"
 #include "platform/fake/fake_location_manager.h"
+#include "common/slices.h"
 #include "platform/run_loop.h"
 
+namespace orvane::location_helper {
 namespace {
+
+using namespace fake;
+using common::Payload;
 
 using std::chrono::milliseconds;
 namespace auth = LocationAuthorization;
@@ -114,7 +120,7 @@ TEST(Commands, RefusalEndsWithoutRunningTheLoop) {
   postToMain([&loopRan] { loopRan = true; });
   EXPECT_EQ(locationRequest(*f.locator), (Payload{{"ok", false}, {"reason", "denied"}, {"status", "denied"}}));
   EXPECT_FALSE(loopRan);
-  runLoopRunOnce(WallClock::now() + kSlice);  // leave nothing queued for later tests
+  runLoopRunOnce(WallClock::now() + common::kSlice);  // leave nothing queued for later tests
   EXPECT_TRUE(loopRan);
 }
 
@@ -125,6 +131,26 @@ TEST(Commands, NoAnswerEndsByTheLimit) {
             (Payload{{"ok", false}, {"reason", "timeout"}, {"status", "unknown"}, {"error", "no-location"}}));
   EXPECT_GE(WallClock::now() - started, milliseconds(250));
   EXPECT_EQ(f.manager->authorizationRequests, 1);
+}
+
+// Every run ends with status 0, whatever its payload reports; no words means "current".
+TEST(Commands, RunCommandEndsWithStatusZero) {
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{}, "{\"ok\":false,\"reason\":\"denied\",\"status\":\"denied\"}\n"},
+      {{"status", "--ignored"}, "{\"ok\":true,\"status\":\"denied\",\"servicesEnabled\":true}\n"},
+      {{"where"}, "{\"ok\":false,\"reason\":\"bad-args\",\"error\":\"Unknown command\"}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Fixture f(auth::denied);
+    const common::Ending ending = runCommand(c.args, *f.locator);
+    EXPECT_EQ(ending.line, c.line);
+    EXPECT_EQ(ending.stream, common::Stream::output);
+    EXPECT_EQ(ending.status, 0);
+  }
 }
 
 TEST(Output, OneLineOrTheEncodeErrorLine) {
@@ -142,8 +168,12 @@ TEST(Output, OneLineOrTheEncodeErrorLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(payloadLine(c.payload), c.line);
+    const common::Ending ending = payloadEnding(c.payload);
+    EXPECT_EQ(ending.line, c.line);
+    EXPECT_EQ(ending.stream, common::Stream::output);
+    EXPECT_EQ(ending.status, 0);
   }
 }
 
 }  // namespace
+}  // namespace orvane::location_helper

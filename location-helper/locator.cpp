@@ -1,6 +1,13 @@
+// The Locator: one location request through the location manager, the place name, the payloads.
 #include "location-helper/locator.h"
 
+#include "common/slices.h"
 #include "common/text.h"
+#include "platform/run_loop.h"
+
+namespace orvane::location_helper {
+
+using common::Payload;
 
 namespace {
 
@@ -24,7 +31,7 @@ std::optional<std::string> placeName(const Placemark& placemark) {
   const auto& primary = placemark.locality ? placemark.locality : placemark.subAdministrativeArea;
   const auto& region = placemark.administrativeArea;
   if (primary && region) {
-    return canonicallyEqual(*primary, *region) ? *primary : *primary + ", " + *region;
+    return common::canonicallyEqual(*primary, *region) ? *primary : *primary + ", " + *region;
   }
   if (primary) return primary;
   if (region) return region;
@@ -38,7 +45,9 @@ Locator::Locator(std::unique_ptr<LocationManager> manager, GeocoderFactory makeG
   manager_->setDesiredAccuracy(kDesiredAccuracyMetres);
 }
 
-std::string Locator::authorizationLabel() const { return ::authorizationLabel(manager_->authorizationStatus()); }
+std::string Locator::authorizationLabel() const {
+  return location_helper::authorizationLabel(manager_->authorizationStatus());
+}
 
 Payload Locator::statusPayload() const {
   return {{"ok", true}, {"status", authorizationLabel()}, {"servicesEnabled", manager_->locationServicesEnabled()}};
@@ -121,6 +130,8 @@ std::optional<std::string> Locator::reverseGeocode(const Location& location) {
         if (placemarks && !placemarks->empty()) lookup->name = placeName(placemarks->front());
         lookup->done = true;
       });
-  runSlicesUntil([&lookup] { return lookup->done; }, WallClock::now() + geocodeLimit_);
+  common::runSlicesUntil([&lookup] { return lookup->done; }, WallClock::now() + geocodeLimit_);
   return lookup->name;
 }
+
+}  // namespace orvane::location_helper

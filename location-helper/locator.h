@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "common/json_line.h"
-#include "location-helper/slices.h"
 #include "platform/geocoder.h"
 #include "platform/location_manager.h"
+
+namespace orvane::location_helper {
 
 using GeocoderFactory = std::function<std::unique_ptr<Geocoder>()>;
 
@@ -27,12 +28,12 @@ class Locator final : public LocationManagerDelegate {
           std::chrono::milliseconds geocodeLimit = kGeocodeLimit);
 
   /// {"ok":true,"status":label,"servicesEnabled":bool}; changes nothing.
-  Payload statusPayload() const;
+  common::Payload statusPayload() const;
   /// Clears the outcome and starts a request, or ends it at once when it cannot go on.
   void startRequest();
   bool finished() const { return finished_; }
   /// Refused, located (with a place name looked up for up to the geocode limit) or no location.
-  Payload resultPayload();
+  common::Payload resultPayload();
 
   void locationManagerDidChangeAuthorization() override;
   void locationManagerDidUpdateLocations(const std::vector<Location>& locations) override;
@@ -58,3 +59,5 @@ std::string authorizationLabel(int status);
 /// sub-administrative area), one of them alone when the other is missing or canonically equal,
 /// else the placemark's name.
 std::optional<std::string> placeName(const Placemark& placemark);
+
+}  // namespace orvane::location_helper

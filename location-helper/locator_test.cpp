@@ -1,3 +1,4 @@
+// Tests of the Locator's permission logic, fixes, place names and payloads over fakes.
 #include "location-helper/locator.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,11 @@
 #include "platform/fake/fake_location_manager.h"
 #include "platform/run_loop.h"
 
+namespace orvane::location_helper {
 namespace {
+
+using namespace fake;
+using common::Payload;
 
 using std::chrono::milliseconds;
 namespace auth = LocationAuthorization;
@@ -319,3 +324,4 @@ TEST(Locator, NoGeocodingWithoutALocation) {
 }
 
 }  // namespace
+}  // namespace orvane::location_helper

@@ -1,29 +1,16 @@
-#include <csignal>
-#include <memory>
-#include <string>
-#include <vector>
-
+// location-helper's entry: start-up, the process-wide objects, one command, one exit.
 #include "common/command_line.h"
+#include "common/program_exit.h"
+#include "common/program_start.h"
 #include "location-helper/commands.h"
 #include "location-helper/locator.h"
-#include "location-helper/output.h"
-#include "platform/diagnostics.h"
-
-namespace {
-
-// The process-wide values: set once at start, kept until the process ends.
-std::string command;
-std::unique_ptr<Locator> locator;
-
-}  // namespace
+#include "platform/geocoder.h"
+#include "platform/location_manager.h"
 
 int main(int argc, char** argv) {
-  silencePlatformDiagnostics();
-  std::signal(SIGPIPE, SIG_IGN);  // a host that closed its end is a failed write, not a signal
-  const std::vector<std::string> args = commandLineWords(argc, argv);
-  command = args.empty() ? "current" : args[0];
-  locator = std::make_unique<Locator>(makeLocationManager(), makeGeocoder);
-  // Every answer exits 0, whatever it reports; only a payload that never reached the host is a
-  // failure of the program itself.
-  return emit(commandPayload(command, *locator)) ? 0 : 1;
+  using namespace orvane;
+  common::startProgram();
+  // The process-wide object: made once, before any command runs, and kept until the process ends.
+  location_helper::Locator locator(makeLocationManager(), makeGeocoder);
+  return common::finish(location_helper::runCommand(common::commandLineWords(argc, argv), locator));
 }

@@ -1,15 +1,10 @@
+// location-helper's exit status: every answer, the encode error included, ends with status 0.
 #include "location-helper/output.h"
 
-#include <cstdio>
+namespace orvane::location_helper {
 
-std::string payloadLine(const Payload& payload) {
-  const auto line = encodeJSONLine(payload);
-  return line ? *line + "\n" : kEncodeErrorLine;
+common::Ending payloadEnding(const common::Payload& payload) {
+  return common::payloadEnding(payload, 0, {kEncodeErrorLine, common::Stream::output, 0});
 }
 
-bool emit(const Payload& payload) {
-  const std::string line = payloadLine(payload);
-  if (writeAndFlush(stdout, line)) return true;
-  writeAndFlush(stderr, line);
-  return false;
-}
+}  // namespace orvane::location_helper

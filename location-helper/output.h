@@ -1,15 +1,15 @@
 #pragma once
 
-#include <string>
-
 #include "common/json_line.h"
+#include "common/program_exit.h"
+
+namespace orvane::location_helper {
 
 /// Printed instead of a payload that cannot be written as JSON.
 inline constexpr const char* kEncodeErrorLine = "{\"ok\":false,\"reason\":\"encode-error\"}\n";
 
-/// The payload as one line of compact JSON with its line feed, or the encode-error line.
-std::string payloadLine(const Payload& payload);
+/// How a run that prints `payload` ends: its line on standard output, or the encode-error line
+/// there, and status 0 whatever the line reports.
+common::Ending payloadEnding(const common::Payload& payload);
 
-/// Writes payloadLine(payload) on standard output. When standard output does not take it (a full
-/// disk, a closed pipe), writes it on standard error instead and returns false.
-bool emit(const Payload& payload);
+}  // namespace orvane::location_helper

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace orvane {
+
 /// The running program's own information property list.
 struct BundleInfo {
   std::map<std::string, std::string> strings;  // string-valued keys
@@ -20,3 +22,5 @@ struct BundleInfo {
 /// The property list embedded in the running executable (empty when it carries none).
 /// Read once per process.
 const BundleInfo& mainBundleInfo();
+
+}  // namespace orvane

@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+namespace orvane {
+
 /// The raw permission states for events that the store reports. The type stays an int: values
 /// outside this list can occur and pass through unchanged.
 namespace CalendarAuthorization {
@@ -82,3 +84,5 @@ class CalendarStore {
 
 /// The back end's store. Creating it reads no calendar data.
 std::unique_ptr<CalendarStore> makeCalendarStore();
+
+}  // namespace orvane

@@ -8,6 +8,8 @@
 
 #include "platform/location_manager.h"
 
+namespace orvane {
+
 /// What a reverse lookup found about one place. Every field may be missing.
 struct Placemark {
   std::optional<std::string> locality;               // city, town or village
@@ -35,3 +37,5 @@ class Geocoder {
 
 /// The back end's geocoder.
 std::unique_ptr<Geocoder> makeGeocoder();
+
+}  // namespace orvane

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace orvane {
+
 /// The raw location permission states that the manager reports. The type stays an int: values
 /// outside this list can occur and pass through unchanged.
 namespace LocationAuthorization {
@@ -66,3 +68,5 @@ class LocationManager {
 
 /// The back end's manager. Creating it starts nothing.
 std::unique_ptr<LocationManager> makeLocationManager();
+
+}  // namespace orvane

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <functional>
 
+namespace orvane {
+
 /// The main thread's event loop. Everything the programs own is touched on the main thread;
 /// work from other threads reaches it through postToMain.
 using WallClock = std::chrono::system_clock;
@@ -17,3 +19,5 @@ void runLoopRunUntil(WallClock::time_point limit);
 /// Queues `work` to run on the main thread during a later run of the loop. Callable from any
 /// thread; wakes the loop.
 void postToMain(std::function<void()> work);
+
+}  // namespace orvane

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+namespace orvane {
+
 /// The software-update framework's delegates. The programs supply none: they pass nullptr and
 /// get the framework's standard behaviour and standard user interface.
 class UpdaterDelegate;
@@ -26,3 +28,5 @@ class StandardUpdaterController {
 std::unique_ptr<StandardUpdaterController> makeStandardUpdaterController(bool startingUpdater,
                                                                          UpdaterDelegate* updaterDelegate,
                                                                          UserDriverDelegate* userDriverDelegate);
+
+}  // namespace orvane

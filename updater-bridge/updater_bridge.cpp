@@ -3,6 +3,8 @@
 // One updater controller per process, started on demand.
 #include "platform/software_updater.h"
 
+using namespace orvane;
+
 #define ORVANE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace orvane::bridge {

@@ -5,6 +5,7 @@
 #include "platform/bundle_info.h"
 #include "platform/darwin/foundation_conversions.h"
 
+namespace orvane::darwin {
 namespace {
 
 BundleInfo readMainBundleInfo() {
@@ -24,8 +25,9 @@ BundleInfo readMainBundleInfo() {
 }
 
 }  // namespace
+}  // namespace orvane::darwin
 
-const BundleInfo& mainBundleInfo() {
-  static const BundleInfo info = readMainBundleInfo();
+const orvane::BundleInfo& orvane::mainBundleInfo() {
+  static const BundleInfo info = darwin::readMainBundleInfo();
   return info;
 }

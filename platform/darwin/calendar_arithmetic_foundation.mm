@@ -6,6 +6,11 @@
 #include "common/calendar_arithmetic.h"
 #include "platform/darwin/foundation_conversions.h"
 
+// The common layer's back end, defined here in its namespace over this layer's conversions.
+namespace orvane::common {
+
+using namespace darwin;
+
 std::optional<double> movedInUserCalendar(double instant, CalendarUnit unit, int64_t amount) {
   // Beyond the calendars' common reach there is no result, whatever NSCalendar would make of it.
   const double unitSeconds = unit == CalendarUnit::day ? 86400.0 : 3600.0;
@@ -27,3 +32,5 @@ bool setDefaultTimeZone(std::string_view identifier) {
   NSTimeZone.defaultTimeZone = zone;
   return true;
 }
+
+}  // namespace orvane::common

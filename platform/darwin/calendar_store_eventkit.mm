@@ -5,12 +5,13 @@
 #include "platform/darwin/foundation_conversions.h"
 
 // The raw states pass through as integers; the interface's names must be EventKit's values.
-static_assert(EKAuthorizationStatusNotDetermined == CalendarAuthorization::notDetermined);
-static_assert(EKAuthorizationStatusRestricted == CalendarAuthorization::restricted);
-static_assert(EKAuthorizationStatusDenied == CalendarAuthorization::denied);
-static_assert(EKAuthorizationStatusFullAccess == CalendarAuthorization::fullAccess);
-static_assert(EKAuthorizationStatusWriteOnly == CalendarAuthorization::writeOnly);
+static_assert(EKAuthorizationStatusNotDetermined == orvane::CalendarAuthorization::notDetermined);
+static_assert(EKAuthorizationStatusRestricted == orvane::CalendarAuthorization::restricted);
+static_assert(EKAuthorizationStatusDenied == orvane::CalendarAuthorization::denied);
+static_assert(EKAuthorizationStatusFullAccess == orvane::CalendarAuthorization::fullAccess);
+static_assert(EKAuthorizationStatusWriteOnly == orvane::CalendarAuthorization::writeOnly);
 
+namespace orvane::darwin {
 namespace {
 
 CalendarEvent toCalendarEvent(EKEvent* event) {
@@ -86,5 +87,8 @@ class EventKitCalendarStore final : public CalendarStore {
 };
 
 }  // namespace
+}  // namespace orvane::darwin
 
-std::unique_ptr<CalendarStore> makeCalendarStore() { return std::make_unique<EventKitCalendarStore>(); }
+std::unique_ptr<orvane::CalendarStore> orvane::makeCalendarStore() {
+  return std::make_unique<darwin::EventKitCalendarStore>();
+}

@@ -1,4 +1,4 @@
 // Apple's frameworks report through the unified log, not standard error: nothing to silence.
 #include "platform/diagnostics.h"
 
-void silencePlatformDiagnostics() {}
+void orvane::silencePlatformDiagnostics() {}

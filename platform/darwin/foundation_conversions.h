@@ -12,6 +12,8 @@
 
 NS_ASSUME_NONNULL_BEGIN
 
+namespace orvane::darwin {
+
 /// Text that is not valid UTF-8 becomes the empty string.
 NSString* toNSString(std::string_view text);
 
@@ -27,5 +29,7 @@ NSDate* toNSDate(WallClock::time_point instant);
 
 /// nil reads as 0.
 double toSeconds(NSDate* _Nullable date);
+
+}  // namespace orvane::darwin
 
 NS_ASSUME_NONNULL_END

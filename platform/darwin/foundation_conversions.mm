@@ -1,4 +1,7 @@
+// Conversions between Foundation's objects and the interfaces' plain values.
 #import "platform/darwin/foundation_conversions.h"
+
+namespace orvane::darwin {
 
 NSString* toNSString(std::string_view text) {
   NSString* converted = [[NSString alloc] initWithBytes:text.data() length:text.size() encoding:NSUTF8StringEncoding];
@@ -24,3 +27,5 @@ NSDate* toNSDate(WallClock::time_point instant) {
 }
 
 double toSeconds(NSDate* _Nullable date) { return date.timeIntervalSince1970; }
+
+}  // namespace orvane::darwin

@@ -12,6 +12,7 @@
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wdeprecated-declarations"
 
+namespace orvane::darwin {
 namespace {
 
 Placemark toPlacemark(CLPlacemark* placemark) {
@@ -48,7 +49,8 @@ class CoreLocationGeocoder final : public Geocoder {
 };
 
 }  // namespace
+}  // namespace orvane::darwin
 
 #pragma clang diagnostic pop
 
-std::unique_ptr<Geocoder> makeGeocoder() { return std::make_unique<CoreLocationGeocoder>(); }
+std::unique_ptr<orvane::Geocoder> orvane::makeGeocoder() { return std::make_unique<darwin::CoreLocationGeocoder>(); }

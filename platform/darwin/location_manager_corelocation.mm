@@ -7,20 +7,20 @@
 
 // The raw states pass through as integers; the interface's names must be CoreLocation's values.
 // On macOS the granted state is kCLAuthorizationStatusAuthorized ("when in use" is iOS only).
-static_assert(kCLAuthorizationStatusNotDetermined == LocationAuthorization::notDetermined);
-static_assert(kCLAuthorizationStatusRestricted == LocationAuthorization::restricted);
-static_assert(kCLAuthorizationStatusDenied == LocationAuthorization::denied);
-static_assert(kCLAuthorizationStatusAuthorized == LocationAuthorization::authorized);
+static_assert(kCLAuthorizationStatusNotDetermined == orvane::LocationAuthorization::notDetermined);
+static_assert(kCLAuthorizationStatusRestricted == orvane::LocationAuthorization::restricted);
+static_assert(kCLAuthorizationStatusDenied == orvane::LocationAuthorization::denied);
+static_assert(kCLAuthorizationStatusAuthorized == orvane::LocationAuthorization::authorized);
 
 @interface ORVLocationManagerForwarder : NSObject <CLLocationManagerDelegate>
-- (instancetype)initWithDelegate:(LocationManagerDelegate*)delegate;
+- (instancetype)initWithDelegate:(orvane::LocationManagerDelegate*)delegate;
 @end
 
 @implementation ORVLocationManagerForwarder {
-  LocationManagerDelegate* _delegate;
+  orvane::LocationManagerDelegate* _delegate;
 }
 
-- (instancetype)initWithDelegate:(LocationManagerDelegate*)delegate {
+- (instancetype)initWithDelegate:(orvane::LocationManagerDelegate*)delegate {
   self = [super init];
   if (self) _delegate = delegate;
   return self;
@@ -31,7 +31,7 @@ static_assert(kCLAuthorizationStatusAuthorized == LocationAuthorization::authori
 }
 
 - (void)locationManager:(CLLocationManager*)manager didUpdateLocations:(NSArray<CLLocation*>*)locations {
-  std::vector<Location> fixes;
+  std::vector<orvane::Location> fixes;
   for (CLLocation* location in locations) {
     fixes.push_back({location.coordinate.latitude, location.coordinate.longitude, location.horizontalAccuracy});
   }
@@ -39,11 +39,12 @@ static_assert(kCLAuthorizationStatusAuthorized == LocationAuthorization::authori
 }
 
 - (void)locationManager:(CLLocationManager*)manager didFailWithError:(NSError*)error {
-  _delegate->locationManagerDidFailWithError({toStdString(error.localizedDescription)});
+  _delegate->locationManagerDidFailWithError({orvane::darwin::toStdString(error.localizedDescription)});
 }
 
 @end
 
+namespace orvane::darwin {
 namespace {
 
 class CoreLocationManager final : public LocationManager {
@@ -71,5 +72,8 @@ class CoreLocationManager final : public LocationManager {
 };
 
 }  // namespace
+}  // namespace orvane::darwin
 
-std::unique_ptr<LocationManager> makeLocationManager() { return std::make_unique<CoreLocationManager>(); }
+std::unique_ptr<orvane::LocationManager> orvane::makeLocationManager() {
+  return std::make_unique<darwin::CoreLocationManager>();
+}

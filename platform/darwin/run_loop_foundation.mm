@@ -5,10 +5,12 @@
 #include "platform/darwin/foundation_conversions.h"
 #include "platform/run_loop.h"
 
+namespace orvane {
+
 void runLoopRunOnce(WallClock::time_point limit) {
   // A pool per pass, so that what the frameworks autorelease in a long wait is freed as it goes.
   @autoreleasepool {
-    [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:toNSDate(limit)];
+    [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:darwin::toNSDate(limit)];
   }
 }
 
@@ -25,3 +27,5 @@ void postToMain(std::function<void()> work) {
     work();
   });
 }
+
+}  // namespace orvane

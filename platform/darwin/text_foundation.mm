@@ -4,6 +4,11 @@
 #include "common/text_back_end.h"
 #include "platform/darwin/foundation_conversions.h"
 
+// The common layer's back end, defined here in its namespace over this layer's conversions.
+namespace orvane::common {
+
+using namespace darwin;
+
 std::string unicodeTrimmed(std::string_view text) {
   // Categories Z*, U+0009 to U+000D and U+0085, as the character set is documented.
   return toStdString(
@@ -40,3 +45,5 @@ std::string unicodeCharacterPrefix(std::string_view text, std::size_t count) {
   }
   return toStdString([string substringToIndex:end]);
 }
+
+}  // namespace orvane::common

@@ -5,10 +5,14 @@
 
 #include "platform/application.h"
 
+namespace orvane::fake {
+
 /// Records the application calls in order.
 class FakeApplication final : public Application {
  public:
   std::vector<std::string> calls;
-  void setAccessoryActivationPolicy() override { calls.push_back("setAccessoryActivationPolicy"); }
-  void activateIgnoringOtherApps() override { calls.push_back("activateIgnoringOtherApps"); }
+  void allowPrompts() override { calls.push_back("allowPrompts"); }
+  void bringForward() override { calls.push_back("bringForward"); }
 };
+
+}  // namespace orvane::fake

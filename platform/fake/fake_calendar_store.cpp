@@ -1,4 +1,7 @@
+// A calendar store whose state, answers and events the test sets, answering from threads of its own.
 #include "platform/fake/fake_calendar_store.h"
+
+namespace orvane::fake {
 
 FakeCalendarStore::~FakeCalendarStore() {
   for (auto& thread : threads_) thread.join();
@@ -72,3 +75,5 @@ std::variant<CalendarEvent, StoreError> FakeCalendarStore::saveEvent(const NewEv
   stored.notes = event.notes;
   return storedEvents.emplace_back(std::move(stored));
 }
+
+}  // namespace orvane::fake

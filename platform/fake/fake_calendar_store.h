@@ -8,6 +8,8 @@
 
 #include "platform/calendar_store.h"
 
+namespace orvane::fake {
+
 /// A calendar store whose permission state, answer, events and saves the test chooses. Like the
 /// platform's, it answers a request at once when the decision is already taken, lists the stored
 /// events that lie in the window, and lists what it saved.
@@ -54,3 +56,5 @@ class FakeCalendarStore final : public CalendarStore {
  private:
   std::vector<std::thread> threads_;
 };
+
+}  // namespace orvane::fake

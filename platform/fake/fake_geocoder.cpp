@@ -1,8 +1,11 @@
+// Geocoders that answer through the main loop as a test scripts them.
 #include "platform/fake/fake_geocoder.h"
 
 #include <memory>
 
 #include "platform/run_loop.h"
+
+namespace orvane::fake {
 
 namespace {
 
@@ -30,3 +33,5 @@ class FakeGeocoder final : public Geocoder {
 std::function<std::unique_ptr<Geocoder>()> FakeGeocoding::factory() {
   return [this] { return std::make_unique<FakeGeocoder>(*this); };
 }
+
+}  // namespace orvane::fake

@@ -6,6 +6,8 @@
 
 #include "platform/geocoder.h"
 
+namespace orvane::fake {
+
 /// What every fake geocoder made by one FakeGeocoding answers, through the main queue.
 struct FakeGeocoding {
   struct Answer {
@@ -18,3 +20,5 @@ struct FakeGeocoding {
   /// A factory of geocoders that answer as this object says when they are asked.
   std::function<std::unique_ptr<Geocoder>()> factory();
 };
+
+}  // namespace orvane::fake

@@ -1,6 +1,9 @@
+// A location manager that the test drives, sending callbacks through the main loop.
 #include "platform/fake/fake_location_manager.h"
 
 #include "platform/run_loop.h"
+
+namespace orvane::fake {
 
 void FakeLocationManager::sendAuthorizationChange() { delegate->locationManagerDidChangeAuthorization(); }
 
@@ -54,3 +57,5 @@ void FakeLocationManager::requestLocation() {
   ++locationRequests;
   if (onRequestLocation) onRequestLocation(*this);
 }
+
+}  // namespace orvane::fake

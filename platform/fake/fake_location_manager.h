@@ -8,6 +8,8 @@
 
 #include "platform/location_manager.h"
 
+namespace orvane::fake {
+
 /// A location manager that the test drives: it chooses the state, sees the requests, and sends
 /// the callbacks itself, either directly or from the reactions that run on a request.
 class FakeLocationManager final : public LocationManager {
@@ -46,3 +48,5 @@ class FakeLocationManager final : public LocationManager {
  private:
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+}  // namespace orvane::fake

@@ -1,4 +1,4 @@
-// The application object on Linux, which has nothing to do.
+// The application object on Linux, where a helper process has nothing to set up for a prompt.
 #include "platform/application.h"
 
 namespace orvane::linux_process {
@@ -7,15 +7,19 @@ namespace {
 
 // A helper process has no Dock icon or window order on Linux: the calls are accepted and do
 // nothing.
-class NoopApplication final : public Application {
+class NoopApplication final : public orvane::Application {
  public:
-  void setAccessoryActivationPolicy() override {}
-  void activateIgnoringOtherApps() override {}
+  void allowPrompts() override {}
+  void bringForward() override {}
 };
 
 }  // namespace
 
 }  // namespace orvane::linux_process
 
+namespace orvane {
+
 // Defined where platform/application.h declares it.
 std::unique_ptr<Application> makeApplication() { return std::make_unique<orvane::linux_process::NoopApplication>(); }
+
+}  // namespace orvane

@@ -55,8 +55,12 @@ std::string readSection(const char* path, const char* wanted) {
 
 using namespace orvane::linux_process;
 
+namespace orvane {
+
 // Defined where platform/bundle_info.h declares it.
 const BundleInfo& mainBundleInfo() {
   static const BundleInfo info = parseInfoPlist(readSection("/proc/self/exe", "__info_plist")).value_or(BundleInfo{});
   return info;
 }
+
+}  // namespace orvane

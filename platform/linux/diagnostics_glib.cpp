@@ -20,6 +20,8 @@ void dropPrint(const gchar*) {}
 
 using namespace orvane::linux_process;
 
+namespace orvane {
+
 // Defined where platform/diagnostics.h declares it.
 void silencePlatformDiagnostics() {
   g_log_set_writer_func(dropStructured, nullptr, nullptr);
@@ -27,3 +29,5 @@ void silencePlatformDiagnostics() {
   g_set_print_handler(dropPrint);
   g_set_printerr_handler(dropPrint);
 }
+
+}  // namespace orvane

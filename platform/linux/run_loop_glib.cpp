@@ -26,6 +26,8 @@ gboolean stopTimer(gpointer) { return G_SOURCE_REMOVE; }
 
 using namespace orvane::linux_process;
 
+namespace orvane {
+
 // Defined where platform/run_loop.h declares them.
 void runLoopRunOnce(WallClock::time_point limit) {
   GMainContext* context = g_main_context_default();
@@ -51,3 +53,5 @@ void runLoopRunUntil(WallClock::time_point limit) {
 }
 
 void postToMain(std::function<void()> work) { postToContext(g_main_context_default(), std::move(work)); }
+
+}  // namespace orvane

@@ -36,6 +36,8 @@
 #include "tests/contract/prompt_answer.h"
 #include "tests/contract/runnable.h"
 
+namespace orvane::testing {
+
 namespace calendar_contract {
 
 using namespace std::chrono_literals;
@@ -103,7 +105,7 @@ inline CalendarEvent save(CalendarStore& store, const std::string& title, double
 }  // namespace calendar_contract
 
 template <typename Traits>
-class CalendarStoreContract : public testing::Test {
+class CalendarStoreContract : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const auto reason = reasonNotToRun<Traits>()) GTEST_SKIP() << *reason;
@@ -299,3 +301,5 @@ REGISTER_TYPED_TEST_SUITE_P(CalendarStoreContract, AnAnsweredRequestCompletesOnc
                             ADismissedPromptDecidesNothing, ARequestAfterTheUserDecidedCompletesWithoutAPrompt,
                             EventsAreThoseThatLieInTheHalfOpenWindow, ASavedEventReadsBackAsGivenAndIsListed,
                             AnEventThatEndsBeforeItStartsIsRefusedAndNotSaved);
+
+}  // namespace orvane::testing

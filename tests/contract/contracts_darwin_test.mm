@@ -1,4 +1,4 @@
-// The store and location manager contracts on macOS: the fakes, EventKit and CoreLocation, on the
+// The contracts on macOS: the fakes, EventKit, CoreLocation and the Foundation run loop, on the
 // Mac that runs them. A program cannot record a decision, answer a prompt or start and stop the
 // location service there: those belong to the person at the Mac. So each traits type runs the
 // tests that the Mac's present state allows and skips the others with the reason (README,
@@ -8,8 +8,12 @@
 
 #include "tests/contract/calendar_store_contract.h"
 #include "tests/contract/fake_traits.h"
+#include "tests/contract/geocoder_contract.h"
 #include "tests/contract/implementation_name.h"
 #include "tests/contract/location_manager_contract.h"
+#include "tests/contract/run_loop_contract.h"
+
+namespace orvane::testing {
 
 namespace {
 
@@ -83,10 +87,37 @@ class CoreLocationManagerTraits {
   Location fix() const { return {}; }
 };
 
-using CalendarStores = testing::Types<FakeCalendarStoreTraits, EventKitCalendarStoreTraits>;
-using LocationManagers = testing::Types<FakeLocationManagerTraits, CoreLocationManagerTraits>;
+// CLGeocoder asks Apple's service, which a test can neither script nor make fail; only the
+// abandonment of a lookup needs neither.
+class CoreLocationGeocoderTraits {
+ public:
+  static constexpr const char* kName = "CoreLocation";
+
+  static std::optional<std::string> reasonNotToRun(const std::string& test) {
+    if (test == "ADestroyedGeocoderNeverCompletes") return std::nullopt;
+    return "needs a geocoding service that the test scripts; CLGeocoder asks Apple's";
+  }
+
+  std::unique_ptr<Geocoder> makeGeocoder() { return orvane::makeGeocoder(); }
+  Location knownPlace() const { return knownPlaceForGeocoding(); }
+  Placemark knownPlacemark() const { return knownPlacemarkForGeocoding(); }
+  void serviceFailing() {}
+};
+
+// The main thread's NSRunLoop and the main dispatch queue (platform/darwin/run_loop_foundation.mm).
+struct FoundationRunLoopTraits {
+  static constexpr const char* kName = "Foundation";
+};
+
+using CalendarStores = ::testing::Types<FakeCalendarStoreTraits, EventKitCalendarStoreTraits>;
+using LocationManagers = ::testing::Types<FakeLocationManagerTraits, CoreLocationManagerTraits>;
+using Geocoders = ::testing::Types<FakeGeocoderTraits, CoreLocationGeocoderTraits>;
 
 }  // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Darwin, CalendarStoreContract, CalendarStores, ImplementationName);
 INSTANTIATE_TYPED_TEST_SUITE_P(Darwin, LocationManagerContract, LocationManagers, ImplementationName);
+INSTANTIATE_TYPED_TEST_SUITE_P(Darwin, GeocoderContract, Geocoders, ImplementationName);
+INSTANTIATE_TYPED_TEST_SUITE_P(Darwin, RunLoopContract, ::testing::Types<FoundationRunLoopTraits>, ImplementationName);
+
+}  // namespace orvane::testing

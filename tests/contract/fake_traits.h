@@ -8,8 +8,15 @@
 #include <string>
 
 #include "platform/fake/fake_calendar_store.h"
+#include "platform/fake/fake_geocoder.h"
 #include "platform/fake/fake_location_manager.h"
 #include "tests/contract/prompt_answer.h"
+
+namespace orvane::testing {
+
+using fake::FakeCalendarStore;
+using fake::FakeGeocoding;
+using fake::FakeLocationManager;
 
 class FakeCalendarStoreTraits {
  public:
@@ -91,3 +98,25 @@ class FakeLocationManagerTraits {
   Service service_ = Service::none;
   int prompts_ = 0;
 };
+
+// The place the geocoder fakes and doubles know, and what they call it.
+inline Location knownPlaceForGeocoding() { return {45.757814, 4.832011, 10}; }
+inline Placemark knownPlacemarkForGeocoding() { return {"Lyon", "Rhône", "Auvergne-Rhône-Alpes", "Bellecour"}; }
+
+class FakeGeocoderTraits {
+ public:
+  static constexpr const char* kName = "Fake";
+
+  FakeGeocoderTraits() {
+    geocoding_.answer = FakeGeocoding::Answer{std::vector<Placemark>{knownPlacemark()}, std::nullopt};
+  }
+  std::unique_ptr<Geocoder> makeGeocoder() { return geocoding_.factory()(); }
+  Location knownPlace() const { return knownPlaceForGeocoding(); }
+  Placemark knownPlacemark() const { return knownPlacemarkForGeocoding(); }
+  void serviceFailing() { geocoding_.answer = FakeGeocoding::Answer{std::nullopt, GeocodingError{"No service."}}; }
+
+ private:
+  FakeGeocoding geocoding_;
+};
+
+}  // namespace orvane::testing

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace orvane::testing {
+
 // Names each instantiation of a typed contract suite after its traits' kName, so that a failing
 // case says which implementation broke the promise.
 struct ImplementationName {
@@ -10,3 +12,5 @@ struct ImplementationName {
     return Traits::kName;
   }
 };
+
+}  // namespace orvane::testing

@@ -1,3 +1,5 @@
+// The Linux back ends under the contract suites: a private home, a scripted prompt, a private bus with the GeoClue2
+// mock.
 #include "tests/contract/linux_traits.h"
 
 #include <sys/prctl.h>
@@ -14,7 +16,11 @@
 #include <vector>
 
 #include "platform/linux/calendar/calendar_store_ical.h"
+#include "tests/contract/fake_traits.h"
+#include "tests/contract/local_http_server.h"
 #include "tests/support/test_home.h"
+
+namespace orvane::testing {
 
 namespace fs = std::filesystem;
 
@@ -41,10 +47,21 @@ void writeFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::trunc) << text;
 }
 
+// What the loopback Nominatim answers for the known place.
+constexpr const char* kKnownPlaceReply =
+    R"({"name":"Bellecour","display_name":"Place Bellecour, Lyon, France",)"
+    R"("address":{"city":"Lyon","county":"Rh\u00f4ne","state":"Auvergne-Rh\u00f4ne-Alpes"}})";
+
+// The geocoding service of the whole test process, never destroyed: the settings name it once.
+LocalHttpServer& nominatim() {
+  static LocalHttpServer& server = *new LocalHttpServer;
+  return server;
+}
+
 // Before any test: the back ends read the settings once per process.
 [[maybe_unused]] const bool kHomeReady = [] {
   const std::string settings = "[calendar]\ndefault = contract\n[privacy]\nprompt = " + promptPath().string() +
-                               "\n[location]\ngeocoder = http://127.0.0.1:9/\n";
+                               "\n[location]\ngeocoder = " + nominatim().base() + "\n";
   writeFile(home() / "config/orvane/platform.ini", settings);
   writeFile(promptPath(), kPromptScript);
   fs::permissions(promptPath(), fs::perms::owner_all);
@@ -194,6 +211,12 @@ void GeoClueLocationManagerTraits::serviceWithFix() { startService("fix"); }
 void GeoClueLocationManagerTraits::serviceRefusing() { startService("fail-client"); }
 Location GeoClueLocationManagerTraits::fix() const { return {kLatitude, kLongitude, kAccuracy}; }
 
+NominatimGeocoderTraits::NominatimGeocoderTraits() { nominatim().answer(200, kKnownPlaceReply); }
+std::unique_ptr<Geocoder> NominatimGeocoderTraits::makeGeocoder() { return orvane::makeGeocoder(); }
+Location NominatimGeocoderTraits::knownPlace() const { return knownPlaceForGeocoding(); }
+Placemark NominatimGeocoderTraits::knownPlacemark() const { return knownPlacemarkForGeocoding(); }
+void NominatimGeocoderTraits::serviceFailing() { nominatim().answer(500, R"({"error":"Internal error"})"); }
+
 void GeoClueLocationManagerTraits::noService() {
   if (!service_) return;
   stop(service_);
@@ -211,3 +234,5 @@ void GeoClueLocationManagerTraits::startService(const std::string& mode) {
             static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
   privateBus().waitForOwner(kGeoClue, true);
 }
+
+}  // namespace orvane::testing

@@ -10,9 +10,12 @@
 #include <gio/gio.h>
 
 #include "platform/calendar_store.h"
+#include "platform/geocoder.h"
 #include "platform/linux/support/glib_handles.h"
 #include "platform/location_manager.h"
 #include "tests/contract/prompt_answer.h"
+
+namespace orvane::testing {
 
 class IcalCalendarStoreTraits {
  public:
@@ -50,3 +53,17 @@ class GeoClueLocationManagerTraits {
   void startService(const std::string& mode);
   GObjectPtr<GSubprocess> service_;
 };
+
+// The Nominatim geocoder against a loopback server that answers as Nominatim does.
+class NominatimGeocoderTraits {
+ public:
+  static constexpr const char* kName = "Nominatim";
+
+  NominatimGeocoderTraits();  // the service names the known place
+  std::unique_ptr<Geocoder> makeGeocoder();
+  Location knownPlace() const;
+  Placemark knownPlacemark() const;
+  void serviceFailing();
+};
+
+}  // namespace orvane::testing

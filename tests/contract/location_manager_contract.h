@@ -35,6 +35,8 @@
 #include "tests/contract/prompt_answer.h"
 #include "tests/contract/runnable.h"
 
+namespace orvane::testing {
+
 namespace location_contract {
 
 using namespace std::chrono_literals;
@@ -116,7 +118,7 @@ struct Session {
 }  // namespace location_contract
 
 template <typename Traits>
-class LocationManagerContract : public testing::Test {
+class LocationManagerContract : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const auto reason = reasonNotToRun<Traits>()) GTEST_SKIP() << *reason;
@@ -249,3 +251,5 @@ REGISTER_TYPED_TEST_SUITE_P(LocationManagerContract, ANewDelegateHearsTheStateOn
                             ADecidedStateIsReadAtOnceAndNotAskedAgain,
                             APromptsDecisionArrivesThroughAnAuthorizationCallback,
                             AFixRequestIsAnsweredOnceOnTheMainLoop, ServicesEnabledIsAskedAfreshOnEveryCall);
+
+}  // namespace orvane::testing

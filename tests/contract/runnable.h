@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+namespace orvane::testing {
+
 template <typename Traits>
 std::optional<std::string> reasonNotToRun() {
   if constexpr (requires { Traits::reasonNotToRun(std::string()); }) {
-    return Traits::reasonNotToRun(testing::UnitTest::GetInstance()->current_test_info()->name());
+    return Traits::reasonNotToRun(::testing::UnitTest::GetInstance()->current_test_info()->name());
   } else {
     return std::nullopt;
   }
 }
+
+}  // namespace orvane::testing

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+namespace orvane::testing {
+
 inline const std::string& testHome() {
   // Never destroyed: the clean-up at exit still needs it.
   static const std::string& home = *new std::string([] {
@@ -23,3 +25,5 @@ inline const std::string& testHome() {
   }());
   return home;
 }
+
+}  // namespace orvane::testing

@@ -11,6 +11,8 @@
 using namespace orvane::darwin;
 using namespace orvane::update;
 
+namespace orvane {
+
 // Defined where platform/software_updater.h declares it, beside the interface.
 std::unique_ptr<StandardUpdaterController> makeStandardUpdaterController(bool startingUpdater, UpdaterDelegate*,
                                                                          UserDriverDelegate*) {
@@ -25,3 +27,5 @@ std::unique_ptr<StandardUpdaterController> makeStandardUpdaterController(bool st
                            std::move(log)};
   return makeFeedUpdaterController(std::move(settings), std::move(platform), startingUpdater);
 }
+
+}  // namespace orvane

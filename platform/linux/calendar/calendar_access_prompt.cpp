@@ -9,6 +9,9 @@
 #include "platform/linux/privacy/privacy_grants.h"
 #include "platform/linux/privacy/privacy_vocabulary.h"
 
+using namespace orvane;
+using namespace orvane::common;
+
 namespace {
 
 void askAndAnswer(const std::string& bundleId, const std::string& appName, const std::string& message,

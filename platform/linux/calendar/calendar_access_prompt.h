@@ -4,6 +4,8 @@
 
 #include "platform/calendar_store.h"
 
+using orvane::AccessCompletion;
+
 /// Runs the calendar permission prompt on a thread of its own, records an allow or a refusal,
 /// then calls the completion there; a dismissed or impossible prompt is "not granted" and is
 /// not recorded.

@@ -9,6 +9,9 @@
 #include "platform/linux/settings.h"
 #include "platform/linux/support/regular_file.h"
 
+using namespace orvane;
+using namespace orvane::common;
+
 bool isPlainFolderName(const std::string& name) {
   return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos;
 }

@@ -7,6 +7,8 @@
 
 #include "platform/calendar_store.h"
 
+using orvane::Calendar;
+
 /// A name that can only be a folder directly under the root: not empty, no "/", no leading dot.
 bool isPlainFolderName(const std::string& name);
 

@@ -16,6 +16,8 @@
 #include "platform/calendar_store.h"
 #include "platform/linux/calendar/calendar_index_walk.h"
 
+using orvane::CalendarEvent;
+
 /// How a file's events are kept.
 enum class FileKeeping : uint8_t {
   allTime = 0,  // a file whose events cannot recur: all of them

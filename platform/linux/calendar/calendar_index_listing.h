@@ -11,6 +11,8 @@
 
 #include "platform/calendar_store.h"
 
+using orvane::CalendarEvent;
+
 /// What one listing did, for tests and measurements.
 struct IndexedListingReport {
   bool indexUsed = false;      // false: the root was read directly

@@ -21,6 +21,10 @@
 #include "platform/linux/calendar/calendar_index_listing.h"
 #include "platform/linux/calendar/calendar_reader_ical.h"
 
+using namespace orvane::common;
+
+using namespace orvane;
+
 namespace {
 
 namespace fs = std::filesystem;

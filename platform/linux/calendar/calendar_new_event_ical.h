@@ -5,6 +5,9 @@
 
 #include "platform/calendar_store.h"
 
+using orvane::NewEvent;
+using orvane::StoreError;
+
 /// A new, random UID.
 std::string newEventUid();
 

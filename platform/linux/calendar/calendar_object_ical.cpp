@@ -11,6 +11,9 @@
 #include "common/text.h"
 #include "platform/linux/calendar/calendar_parser_ical.h"
 
+using namespace orvane;
+using namespace orvane::common;
+
 namespace {
 
 bool isASCII(std::string_view text) {

@@ -13,6 +13,8 @@
 #include "platform/linux/calendar/calendar_budget.h"
 #include "platform/linux/calendar/calendar_series_ical.h"
 
+using orvane::CalendarEvent;
+
 // Steps per item: lines given to libical, zone changes it will expand, and recurrence steps. A
 // rule that runs without end at a high frequency stops here; a real series never comes near it,
 // as rules without COUNT are expanded from the window on, and those with COUNT only up to the

@@ -12,6 +12,9 @@
 #include "platform/linux/calendar/calendar_text_ical.h"
 #include "platform/linux/calendar/calendar_time_ical.h"
 
+using namespace orvane;
+using namespace orvane::common;
+
 namespace {
 
 // Real calendars nest three deep (VCALENDAR, VTIMEZONE, STANDARD); libical frees components

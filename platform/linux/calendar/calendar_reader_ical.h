@@ -8,6 +8,8 @@
 
 #include "platform/calendar_store.h"
 
+using orvane::CalendarEvent;
+
 // What one file may cost. A vdir file holds one event and its overrides; larger files (whole
 // calendars exported into one file, attachments) are skipped. What libical parses of a file is
 // a small part of it, and memory stays within a few times the size.

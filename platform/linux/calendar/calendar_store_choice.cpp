@@ -10,6 +10,8 @@
 #include "platform/linux/evolution/calendar_store_evolution.h"
 #include "platform/linux/settings.h"
 
+using namespace orvane;
+
 namespace {
 
 bool defaultVdirExists() {
@@ -57,4 +59,4 @@ class ChosenCalendarStore final : public CalendarStore {
 
 }  // namespace
 
-std::unique_ptr<CalendarStore> makeCalendarStore() { return std::make_unique<ChosenCalendarStore>(); }
+std::unique_ptr<CalendarStore> orvane::makeCalendarStore() { return std::make_unique<ChosenCalendarStore>(); }

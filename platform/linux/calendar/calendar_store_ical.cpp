@@ -9,6 +9,8 @@
 #include "platform/linux/calendar/calendar_read_pool.h"
 #include "platform/linux/calendar/calendar_writer_ical.h"
 
+using namespace orvane;
+
 namespace {
 
 class IcalCalendarStore final : public CalendarStore {

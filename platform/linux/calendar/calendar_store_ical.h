@@ -4,5 +4,7 @@
 
 #include "platform/calendar_store.h"
 
+using orvane::CalendarStore;
+
 /// The store of a vdir: the calendar root's folders and files. Creating it reads nothing.
 std::unique_ptr<CalendarStore> makeFilesCalendarStore();

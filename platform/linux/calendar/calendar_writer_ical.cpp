@@ -27,6 +27,9 @@
 #include "platform/linux/support/durable_write.h"
 #include "platform/linux/support/posix_handles.h"
 
+using namespace orvane;
+using namespace orvane::common;
+
 namespace {
 
 constexpr int kUidAttempts = 8;

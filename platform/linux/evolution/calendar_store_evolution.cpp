@@ -40,6 +40,8 @@
 #include "platform/linux/evolution/evolution_calls.h"
 #include "platform/linux/evolution/evolution_handles.h"
 
+using namespace orvane;
+
 namespace {
 
 using std::chrono::seconds;

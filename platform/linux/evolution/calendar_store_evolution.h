@@ -4,6 +4,8 @@
 
 #include "platform/calendar_store.h"
 
+using orvane::CalendarStore;
+
 /// The store over evolution-data-server: the calendars the user selected for display, and the
 /// registry's default calendar for new events. Creating it reaches nothing; the first call for
 /// calendar data connects, within bounds.

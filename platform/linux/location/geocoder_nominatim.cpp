@@ -124,5 +124,9 @@ void prepareNominatimGeocoding() {
 
 }  // namespace orvane::linux_location
 
+namespace orvane {
+
 // Defined where platform/geocoder.h declares it.
 std::unique_ptr<Geocoder> makeGeocoder() { return std::make_unique<orvane::linux_location::NominatimGeocoder>(); }
+
+}  // namespace orvane

@@ -374,7 +374,11 @@ class GeoClueLocationManager final : public LocationManager {
 
 }  // namespace orvane::linux_location
 
+namespace orvane {
+
 // Defined where platform/location_manager.h declares it.
 std::unique_ptr<LocationManager> makeLocationManager() {
   return std::make_unique<orvane::linux_location::GeoClueLocationManager>();
 }
+
+}  // namespace orvane

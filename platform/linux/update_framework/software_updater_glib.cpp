@@ -14,6 +14,8 @@
 using namespace orvane::linux_update;
 using namespace orvane::update;
 
+namespace orvane {
+
 // Defined where platform/software_updater.h declares it, beside the interface.
 std::unique_ptr<StandardUpdaterController> makeStandardUpdaterController(bool startingUpdater, UpdaterDelegate*,
                                                                          UserDriverDelegate*) {
@@ -28,3 +30,5 @@ std::unique_ptr<StandardUpdaterController> makeStandardUpdaterController(bool st
                            makeDBusUserNotifier(settings.appName), std::move(log)};
   return makeFeedUpdaterController(std::move(settings), std::move(platform), startingUpdater);
 }
+
+}  // namespace orvane

@@ -1,0 +1,56 @@
+// calendar-helper's commands: the choice of the command word and each command's options.
+#include "calendar-helper/commands.h"
+
+#include <exception>
+
+#include "calendar-helper/access.h"
+#include "calendar-helper/agenda.h"
+#include "calendar-helper/create.h"
+#include "calendar-helper/options.h"
+#include "calendar-helper/output.h"
+#include "calendar-helper/status.h"
+
+namespace orvane::calendar_helper {
+
+using common::Ending;
+using common::Payload;
+
+namespace {
+
+Ending runEvents(const std::vector<std::string>& args, Services& services) {
+  const int64_t daysAhead = argValue("--days", args, 21);
+  const int64_t lookbackHours = argValue("--lookback-hours", args, 12);
+  try {
+    return payloadEnding(listingPayload(fetchEvents(services, daysAhead, lookbackHours)));
+  } catch (const std::exception& error) {
+    return payloadEnding(errorPayload(services.store, error));
+  }
+}
+
+Ending runCreate(const std::vector<std::string>& args, Services& services) {
+  const auto title = argString("--title", args);
+  const auto startMs = argDouble("--start", args);
+  const auto endMs = argDouble("--end", args);
+  if (!title || !startMs || !endMs) return usageEnding(kMissingArgsLine);
+  const bool allDay = argValue("--all-day", args, 0) == 1;
+  const auto location = argString("--location", args);
+  const auto notes = argString("--notes", args);
+  try {
+    return payloadEnding(createEvent(services, *title, *startMs, *endMs, location, notes, allDay));
+  } catch (const std::exception& error) {
+    return payloadEnding(errorPayload(services.store, error));
+  }
+}
+
+}  // namespace
+
+Ending runCommand(const std::vector<std::string>& args, Services& services) {
+  const std::string command = args.empty() ? "status" : args[0];
+  if (command == "status") return payloadEnding(statusPayload(services.store));
+  if (command == "request") return payloadEnding(requestPayload(services.store, requestAccess(services)));
+  if (command == "events") return runEvents(args, services);
+  if (command == "create") return runCreate(args, services);
+  return usageEnding(unknownCommandLine(command));
+}
+
+}  // namespace orvane::calendar_helper

@@ -1,0 +1,15 @@
+// The start-up that both helper programs share, before they make anything.
+#include "common/program_start.h"
+
+#include <csignal>
+
+#include "platform/diagnostics.h"
+
+namespace orvane::common {
+
+void startProgram() {
+  silencePlatformDiagnostics();
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace orvane::common

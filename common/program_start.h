@@ -1,0 +1,10 @@
+#pragma once
+
+namespace orvane::common {
+
+/// The first thing each program's main does: the platform libraries' own messages silenced, so
+/// that standard error carries nothing but the program's own lines, and SIGPIPE ignored, so that
+/// a host that closed its end of the pipe is a failed write (see finish) rather than a signal.
+void startProgram();
+
+}  // namespace orvane::common
