@@ -36,7 +36,7 @@
 #include "tests/contract/prompt_answer.h"
 #include "tests/contract/runnable.h"
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 namespace calendar_contract {
 
@@ -302,4 +302,4 @@ REGISTER_TYPED_TEST_SUITE_P(CalendarStoreContract, AnAnsweredRequestCompletesOnc
                             EventsAreThoseThatLieInTheHalfOpenWindow, ASavedEventReadsBackAsGivenAndIsListed,
                             AnEventThatEndsBeforeItStartsIsRefusedAndNotSaved);
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

@@ -13,7 +13,7 @@
 #include "tests/contract/location_manager_contract.h"
 #include "tests/contract/run_loop_contract.h"
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 namespace {
 
@@ -120,4 +120,4 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Darwin, LocationManagerContract, LocationManagers
 INSTANTIATE_TYPED_TEST_SUITE_P(Darwin, GeocoderContract, Geocoders, ImplementationName);
 INSTANTIATE_TYPED_TEST_SUITE_P(Darwin, RunLoopContract, ::testing::Types<FoundationRunLoopTraits>, ImplementationName);
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

@@ -8,7 +8,7 @@
 #include "tests/contract/location_manager_contract.h"
 #include "tests/contract/run_loop_contract.h"
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 namespace {
 
@@ -28,4 +28,4 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Linux, LocationManagerContract, LocationManagers,
 INSTANTIATE_TYPED_TEST_SUITE_P(Linux, GeocoderContract, Geocoders, ImplementationName);
 INSTANTIATE_TYPED_TEST_SUITE_P(Linux, RunLoopContract, ::testing::Types<GLibRunLoopTraits>, ImplementationName);
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

@@ -12,7 +12,7 @@
 #include "platform/fake/fake_location_manager.h"
 #include "tests/contract/prompt_answer.h"
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 using fake::FakeCalendarStore;
 using fake::FakeGeocoding;
@@ -119,4 +119,4 @@ class FakeGeocoderTraits {
   FakeGeocoding geocoding_;
 };
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

@@ -28,7 +28,7 @@
 #include "platform/run_loop.h"
 #include "tests/contract/runnable.h"
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 namespace geocoder_contract {
 
@@ -133,4 +133,4 @@ TYPED_TEST_P(GeocoderContract, ADestroyedGeocoderNeverCompletes) {
 REGISTER_TYPED_TEST_SUITE_P(GeocoderContract, AKnownPlaceIsNamedOnceOnTheMainThreadDuringARun,
                             AFailingServiceGivesAnErrorAndNoPlacemarks, ADestroyedGeocoderNeverCompletes);
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

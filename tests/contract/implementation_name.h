@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 // Names each instantiation of a typed contract suite after its traits' kName, so that a failing
 // case says which implementation broke the promise.
@@ -13,4 +13,4 @@ struct ImplementationName {
   }
 };
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

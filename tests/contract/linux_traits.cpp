@@ -20,7 +20,7 @@
 #include "tests/contract/local_http_server.h"
 #include "tests/support/test_home.h"
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 namespace fs = std::filesystem;
 
@@ -235,4 +235,4 @@ void GeoClueLocationManagerTraits::startService(const std::string& mode) {
   privateBus().waitForOwner(kGeoClue, true);
 }
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

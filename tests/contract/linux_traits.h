@@ -15,7 +15,7 @@
 #include "platform/location_manager.h"
 #include "tests/contract/prompt_answer.h"
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 class IcalCalendarStoreTraits {
  public:
@@ -66,4 +66,4 @@ class NominatimGeocoderTraits {
   void serviceFailing();
 };
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 namespace {
 
@@ -84,4 +84,4 @@ void LocalHttpServer::reply(int connection) {
   }
 }
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 /// An HTTP server on 127.0.0.1, on a port of the system's choosing and a thread of its own, that
 /// answers every request with one scripted reply and closes the connection. It stands in for a
@@ -39,4 +39,4 @@ class LocalHttpServer {
   std::thread thread_;
 };
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

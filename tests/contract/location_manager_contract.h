@@ -35,7 +35,7 @@
 #include "tests/contract/prompt_answer.h"
 #include "tests/contract/runnable.h"
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 namespace location_contract {
 
@@ -252,4 +252,4 @@ REGISTER_TYPED_TEST_SUITE_P(LocationManagerContract, ANewDelegateHearsTheStateOn
                             APromptsDecisionArrivesThroughAnAuthorizationCallback,
                             AFixRequestIsAnsweredOnceOnTheMainLoop, ServicesEnabledIsAskedAfreshOnEveryCall);
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

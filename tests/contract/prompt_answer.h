@@ -1,8 +1,8 @@
 #pragma once
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 /// What the user does with the next permission prompt, as the contract tests script it.
 enum class PromptAnswer { allow, refuse, dismiss };
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

@@ -22,7 +22,7 @@
 #include "platform/run_loop.h"
 #include "tests/contract/runnable.h"
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 namespace run_loop_contract {
 
@@ -123,4 +123,4 @@ REGISTER_TYPED_TEST_SUITE_P(RunLoopContract, PostedWorkRunsInOrderDuringALaterRu
                             WorkPostedFromAnotherThreadWakesTheLoopAndRunsOnTheMainThread,
                             RunUntilStopsAtItsBoundIdleOrBusy, RunUntilAPassedLimitStillHandlesWhatFellDue);
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

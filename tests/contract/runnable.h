@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 template <typename Traits>
 std::optional<std::string> reasonNotToRun() {
@@ -20,4 +20,4 @@ std::optional<std::string> reasonNotToRun() {
   }
 }
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
-namespace orvane::testing {
+namespace orvane::test_support {
 namespace {
 
 TEST(ORVANE_FUZZ_SUITE, EveryKeptInputIsHandled) {
@@ -40,4 +40,4 @@ TEST(ORVANE_FUZZ_SUITE, EveryKeptInputIsHandled) {
 }
 
 }  // namespace
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-namespace orvane::testing {
+namespace orvane::test_support {
 
 inline const std::string& testHome() {
   // Never destroyed: the clean-up at exit still needs it.
@@ -26,4 +26,4 @@ inline const std::string& testHome() {
   return home;
 }
 
-}  // namespace orvane::testing
+}  // namespace orvane::test_support

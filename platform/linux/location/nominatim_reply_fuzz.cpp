@@ -9,6 +9,7 @@
 
 #include "platform/linux/location/nominatim_reply.h"
 
+using namespace orvane;
 using namespace orvane::linux_location;
 
 namespace {

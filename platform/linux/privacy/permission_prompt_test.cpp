@@ -18,7 +18,7 @@ namespace orvane::linux_privacy {
 
 namespace {
 
-const std::string& kHome = testHome();
+const std::string& kHome = test_support::testHome();
 
 // The configured prompt records its first words and runs MESSAGE as its script, so each case
 // says in its message how the prompt behaves.

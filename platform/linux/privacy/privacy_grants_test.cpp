@@ -23,7 +23,7 @@ namespace orvane::linux_privacy {
 
 namespace {
 
-const std::string& kHome = testHome();
+const std::string& kHome = test_support::testHome();
 
 std::string readFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
