@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/calendar/calendar_store_ical.h"
+#include "platform/linux/calendar/store/calendar_store_ical.h"
 #include "tests/support/test_home.h"
 
 namespace fs = std::filesystem;
@@ -175,7 +175,9 @@ const PrivateBus& privateBus() {
 }  // namespace
 
 IcalCalendarStoreTraits::IcalCalendarStoreTraits() { freshFixtures(); }
-std::unique_ptr<CalendarStore> IcalCalendarStoreTraits::makeStore() { return makeFilesCalendarStore(); }
+std::unique_ptr<CalendarStore> IcalCalendarStoreTraits::makeStore() {
+  return orvane::calendar_files::makeFilesCalendarStore();
+}
 std::string IcalCalendarStoreTraits::defaultCalendarTitle() const { return kCalendarTitle; }
 void IcalCalendarStoreTraits::recordDecision(int rawState) { record("calendar", rawState); }
 void IcalCalendarStoreTraits::answerPrompts(PromptAnswer given) { answer(given); }

@@ -32,13 +32,17 @@
 #include <libical/ical.h>
 
 #include "platform/bundle_info.h"
-#include "platform/linux/calendar/calendar_access_prompt.h"
-#include "platform/linux/calendar/calendar_new_event_ical.h"
-#include "platform/linux/calendar/calendar_object_ical.h"
-#include "platform/linux/calendar/calendar_reader_ical.h"
+#include "platform/linux/calendar/store/calendar_access_prompt.h"
+#include "platform/linux/calendar/ical/new_event_text.h"
+#include "platform/linux/calendar/ical/item_occurrences.h"
 #include "platform/linux/evolution/evolution_bus.h"
 #include "platform/linux/evolution/evolution_calls.h"
 #include "platform/linux/evolution/evolution_handles.h"
+
+using namespace orvane::calendar_files;
+using namespace orvane::ical;
+
+namespace orvane::evolution {
 
 namespace {
 
@@ -202,8 +206,8 @@ void readComponents(const CalendarRead& read, const Window& window, EvolutionClo
     text += "END:VCALENDAR\r\n";
     std::string().swap(item.events);
     FileBudget budget{kStepsPerCalendarItem, kOccurrencesPerCalendarItem,
-                      std::min(EvolutionClock::now() + kTimePerCalendarFile, deadline)};
-    readCalendarText(text, item.uid, read.title, window, budget, eventBytes, out);
+                      std::min(EvolutionClock::now() + kTimePerCalendarItem, deadline)};
+    appendItemOccurrences(text, item.uid, read.title, window, budget, eventBytes, out);
   }
 }
 
@@ -356,7 +360,7 @@ class EvolutionCalendarStore final : public CalendarStore {
     }
     std::vector<CalendarEvent> events;
     int64_t eventBytes = kEventBytesPerListing;
-    readComponents(read, Window{event.startDate - 1, event.startDate + 1}, EvolutionClock::now() + kTimePerCalendarFile,
+    readComponents(read, Window{event.startDate - 1, event.startDate + 1}, EvolutionClock::now() + kTimePerCalendarItem,
                    eventBytes, events);
     for (auto& saved_ : events) {
       if (saved_.calendarItemIdentifier == stored) return std::move(saved_);
@@ -435,3 +439,5 @@ class EvolutionCalendarStore final : public CalendarStore {
 }  // namespace
 
 std::unique_ptr<CalendarStore> makeEvolutionCalendarStore() { return std::make_unique<EvolutionCalendarStore>(); }
+
+}  // namespace orvane::evolution

@@ -13,6 +13,8 @@
 #include "platform/linux/evolution/evolution_calls.h"
 #include "platform/linux/support/glib_handles.h"
 
+namespace orvane::evolution {
+
 namespace {
 
 // NameHasOwner never starts the service; the whole look for it takes at most this.
@@ -62,3 +64,5 @@ bool evolutionRegistryOnSessionBus() {
   g_dbus_connection_close(connection.get(), nullptr, nullptr, nullptr);
   return owned;
 }
+
+}  // namespace orvane::evolution

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace orvane::evolution {
+
 void asyncCallReady(GObject* /*source*/, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<AsyncCallPtr> call(static_cast<AsyncCallPtr*>(data));
   (*call)->result = addRef(result);
@@ -33,3 +35,5 @@ bool runMainContextUntil(const std::function<bool()>& done, EvolutionClock::time
 std::string messageOf(const GError* error, const std::string& fallback) {
   return error && error->message && *error->message ? std::string(error->message) : fallback;
 }
+
+}  // namespace orvane::evolution

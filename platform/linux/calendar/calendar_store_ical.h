@@ -1,8 +1,0 @@
-#pragma once
-
-#include <memory>
-
-#include "platform/calendar_store.h"
-
-/// The store of a vdir: the calendar root's folders and files. Creating it reads nothing.
-std::unique_ptr<CalendarStore> makeFilesCalendarStore();

@@ -1,9 +1,0 @@
-#pragma once
-
-#include <string>
-#include <variant>
-
-#include "platform/calendar_store.h"
-
-/// Writes `event` as a new file in its calendar's folder and reads it back.
-std::variant<CalendarEvent, StoreError> writeCalendarEvent(const std::string& root, const NewEvent& event);
