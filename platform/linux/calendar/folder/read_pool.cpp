@@ -22,19 +22,117 @@ constexpr std::size_t kMostHeldBytes = 64 << 20;
 
 constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
 
-struct Shared {
-  std::mutex mutex;
-  std::condition_variable forTaker;
-  std::condition_variable forWorkers;
-  std::size_t next = 0;   // the first file of the next run to read
-  std::size_t taken = 0;  // files taken so far
-  std::size_t heldBytes = 0;
-  std::size_t takerWaitsFor = kNobody;
-  int workersWaiting = 0;
-  bool stop = false;
-  std::vector<char> done;
-  std::vector<std::size_t> bytes;
-  std::vector<std::exception_ptr> failures;
+/// The reads of one readInOrder with more than one thread, and what they share.
+class OrderedReads {
+ public:
+  OrderedReads(std::size_t count, std::size_t run, std::size_t threads,
+               const std::function<std::size_t(std::size_t)>& read, const std::function<bool(std::size_t)>& take)
+      : count_(count),
+        run_(run),
+        ahead_(kRunsAheadPerWorker * run * threads),
+        read_(read),
+        take_(take),
+        done_(count, 0),
+        bytes_(count, 0),
+        failures_(count) {}
+
+  /// A worker's loop: runs are read while there is room, until none are left or the taker stops.
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      while (!room() && !stop_ && next_ < count_) {
+        ++workersWaiting_;
+        forWorkers_.wait(lock);
+        --workersWaiting_;
+      }
+      if (stop_ || next_ >= count_) return;
+      readRun(lock);
+    }
+  }
+
+  /// The calling thread's loop: takes the files in order, and reads too while the file it takes
+  /// next is not read yet.
+  void takeInOrder() {
+    for (std::size_t i = 0; i < count_; ++i) {
+      {
+        std::unique_lock lock(mutex_);
+        while (!done_[i]) {
+          if (room()) {
+            readRun(lock);
+            continue;
+          }
+          takerWaitsFor_ = i;
+          forTaker_.wait(lock);
+          takerWaitsFor_ = kNobody;
+        }
+        if (failures_[i]) std::rethrow_exception(failures_[i]);
+      }
+      const bool more = take_(i);
+      const std::lock_guard lock(mutex_);
+      taken_ = i + 1;
+      heldBytes_ -= bytes_[i];
+      stop_ = !more;
+      // Workers wait for room only before a run, so they are told once a run's worth is taken.
+      if (workersWaiting_ > 0 && (!more || taken_ % run_ == 0)) forWorkers_.notify_all();
+      if (!more) break;
+    }
+  }
+
+  /// Tells the workers to stop after their runs.
+  void stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    forWorkers_.notify_all();
+  }
+
+ private:
+  /// Whether a run may start now; under the lock.
+  bool room() const { return !stop_ && next_ < count_ && next_ < taken_ + ahead_ && heldBytes_ <= kMostHeldBytes; }
+
+  /// Reads the run that starts at next_; called under `lock`, which it leaves held.
+  void readRun(std::unique_lock<std::mutex>& lock) {
+    const std::size_t first = next_;
+    const std::size_t end = std::min(count_, first + run_);
+    next_ = end;
+    lock.unlock();
+    std::size_t bytes[kFilesPerRun] = {};
+    std::exception_ptr failures[kFilesPerRun];
+    for (std::size_t i = first; i < end; ++i) {
+      try {
+        bytes[i - first] = read_(i);
+      } catch (...) {
+        failures[i - first] = std::current_exception();
+      }
+    }
+    lock.lock();
+    for (std::size_t i = first; i < end; ++i) {
+      done_[i] = 1;
+      bytes_[i] = bytes[i - first];
+      heldBytes_ += bytes[i - first];
+      failures_[i] = failures[i - first];
+    }
+    if (takerWaitsFor_ >= first && takerWaitsFor_ < end) forTaker_.notify_one();
+  }
+
+  const std::size_t count_;
+  const std::size_t run_;
+  const std::size_t ahead_;
+  const std::function<std::size_t(std::size_t)>& read_;
+  const std::function<bool(std::size_t)>& take_;
+  std::mutex mutex_;
+  std::condition_variable forTaker_;
+  std::condition_variable forWorkers_;
+  std::size_t next_ = 0;   // the first file of the next run to read
+  std::size_t taken_ = 0;  // files taken so far
+  std::size_t heldBytes_ = 0;
+  std::size_t takerWaitsFor_ = kNobody;
+  int workersWaiting_ = 0;
+  bool stop_ = false;
+  std::vector<char> done_;
+  std::vector<std::size_t> bytes_;
+  std::vector<std::exception_ptr> failures_;
 };
 
 }  // namespace
@@ -62,88 +160,16 @@ void readInOrder(std::size_t count, int workers, const std::function<std::size_t
     }
     return;
   }
-  const std::size_t ahead = kRunsAheadPerWorker * run * threads;
-  Shared shared;
-  shared.done.assign(count, 0);
-  shared.bytes.assign(count, 0);
-  shared.failures.resize(count);
-  // Whether a run may start now; under the lock.
-  const auto room = [&] {
-    return !shared.stop && shared.next < count && shared.next < shared.taken + ahead &&
-           shared.heldBytes <= kMostHeldBytes;
-  };
-  // Reads the run that starts at shared.next; called under `lock`, which it leaves held.
-  const auto readRun = [&](std::unique_lock<std::mutex>& lock) {
-    const std::size_t first = shared.next;
-    const std::size_t end = std::min(count, first + run);
-    shared.next = end;
-    lock.unlock();
-    std::size_t bytes[kFilesPerRun] = {};
-    std::exception_ptr failures[kFilesPerRun];
-    for (std::size_t i = first; i < end; ++i) {
-      try {
-        bytes[i - first] = read(i);
-      } catch (...) {
-        failures[i - first] = std::current_exception();
-      }
-    }
-    lock.lock();
-    for (std::size_t i = first; i < end; ++i) {
-      shared.done[i] = 1;
-      shared.bytes[i] = bytes[i - first];
-      shared.heldBytes += bytes[i - first];
-      shared.failures[i] = failures[i - first];
-    }
-    if (shared.takerWaitsFor >= first && shared.takerWaitsFor < end) shared.forTaker.notify_one();
-  };
-  const auto work = [&] {
-    std::unique_lock lock(shared.mutex);
-    for (;;) {
-      while (!room() && !shared.stop && shared.next < count) {
-        ++shared.workersWaiting;
-        shared.forWorkers.wait(lock);
-        --shared.workersWaiting;
-      }
-      if (shared.stop || shared.next >= count) return;
-      readRun(lock);
-    }
-  };
-  // The calling thread reads too, while the file it takes next is not read yet.
+  OrderedReads reads(count, run, threads, read, take);
   std::vector<std::thread> pool;
   pool.reserve(threads - 1);
   const auto finish = [&] {
-    {
-      const std::lock_guard lock(shared.mutex);
-      shared.stop = true;
-    }
-    shared.forWorkers.notify_all();
+    reads.stop();
     for (std::thread& thread : pool) thread.join();
   };
   try {
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    for (std::size_t i = 0; i < count; ++i) {
-      {
-        std::unique_lock lock(shared.mutex);
-        while (!shared.done[i]) {
-          if (room()) {
-            readRun(lock);
-            continue;
-          }
-          shared.takerWaitsFor = i;
-          shared.forTaker.wait(lock);
-          shared.takerWaitsFor = kNobody;
-        }
-        if (shared.failures[i]) std::rethrow_exception(shared.failures[i]);
-      }
-      const bool more = take(i);
-      const std::lock_guard lock(shared.mutex);
-      shared.taken = i + 1;
-      shared.heldBytes -= shared.bytes[i];
-      shared.stop = !more;
-      // Workers wait for room only before a run, so they are told once a run's worth is taken.
-      if (shared.workersWaiting > 0 && (!more || shared.taken % run == 0)) shared.forWorkers.notify_all();
-      if (!more) break;
-    }
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back([&reads] { reads.work(); });
+    reads.takeInOrder();
   } catch (...) {
     finish();
     throw;

@@ -26,13 +26,6 @@ struct FileBudget {
     return steps >= 0;
   }
 
-  /// Takes one step and reads the clock: for steps that may each take long.
-  bool spendChecked() {
-    if (!spend()) return false;
-    if (std::chrono::steady_clock::now() > deadline) steps = -1;
-    return steps >= 0;
-  }
-
   bool spent() const { return steps < 0; }
 };
 

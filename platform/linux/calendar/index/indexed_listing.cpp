@@ -194,75 +194,19 @@ class Listing {
     }
   }
 
+  /// Lists one folder of the walk: its kept events where its files are unchanged, the others
+  /// read, and the folder's new state written when it changed.
   void visit(WalkedFolder& walked) {
     auto node = folders_.extract(walked.name);
     FolderState folder{walked, std::nullopt, {}, {}, 1, false, {}, std::vector<bool>(kFileParts), {}, {}};
     if (node) folder.known = std::move(node.mapped());
-    const IndexedFolder* known = folder.known ? &*folder.known : nullptr;
-    folder.next.displayname = walked.displayname && trusted(*walked.displayname) ? walked.displayname : std::nullopt;
-    const bool titleKept = known && walked.displayname && known->displayname == walked.displayname;
-    folder.next.title = titleKept ? known->title : calendarTitleOf(walked.path);
-    folder.changed = !known || known->displayname != folder.next.displayname || known->title != folder.next.title;
+    titleFolder(folder);
     const auto folderIndex = static_cast<uint32_t>(folderTitles_.size());
     folderTitles_.push_back(folder.next.title);
     const std::string& title = folderTitles_.back();
-    // Each part of the stored file list is in name order, as the walk is: one cursor per part.
-    std::vector<std::vector<IndexedFile>> stored(kFileParts);
-    std::vector<std::size_t> cursors(kFileParts);
-    if (known) {
-      folder.next.version = known->version;
-      for (std::size_t part = 0; part < kFileParts; ++part) {
-        if (known->parts[part].empty()) continue;
-        std::optional<std::vector<IndexedFile>> files = decodeFiles(known->parts[part]);
-        if (!files) throw IndexFault{true};
-        stored[part] = std::move(*files);
-        for (const IndexedFile& file : stored[part]) folder.nextFileId = std::max(folder.nextFileId, file.id + 1);
-      }
-      folderIndexOfId_.emplace(known->id, folderIndex);
-    }
+    const std::vector<std::vector<IndexedFile>> stored = storedFiles(folder, folderIndex);
     std::vector<KeptFile>& kept = keptByFolder_.emplace_back();
-    std::vector<FileRead> reads;
-    const auto gone = [&folder](const IndexedFile& row) {
-      folder.changed = true;
-      folder.dirtyParts[filePartOf(row.name)] = true;
-      folder.removed.insert(row.id);
-      folder.weeks.insert(folder.weeks.end(), row.weeks.begin(), row.weeks.end());
-    };
-    for (const std::string& name : walked.files) {
-      const std::size_t part = filePartOf(name);
-      std::vector<IndexedFile>& files = stored[part];
-      std::size_t& cursor = cursors[part];
-      while (cursor < files.size() && files[cursor].name < name) gone(files[cursor++]);
-      const IndexedFile* row = cursor < files.size() && files[cursor].name == name ? &files[cursor++] : nullptr;
-      const uint32_t position = positions_++;
-      if (row) {
-        const std::optional<FileStamp> stamp = regularFileStamp(walked.fd, name);
-        if (stamp && row->stamp == stamp) {
-          if (row->keeping == FileKeeping::allTime || (row->keeping == FileKeeping::cover && covers(*row, window_))) {
-            kept.push_back({row->id, position});
-            folder.nextFiles.push_back(*row);
-            continue;
-          }
-          if (row->keeping == FileKeeping::spent) {
-            folder.nextFiles.push_back(*row);
-            continue;
-          }
-          if (row->keeping == FileKeeping::none && covers(*row, window_)) {
-            reads.push_back({name, position, false, 0, {}});
-            folder.nextFiles.push_back(*row);
-            continue;
-          }
-        }
-        gone(*row);
-      }
-      // Its row, when the read keeps one, takes this place in the file list.
-      reads.push_back({name, position, true, folder.nextFiles.size(), {}});
-      folder.nextFiles.emplace_back();
-    }
-    for (std::size_t part = 0; part < kFileParts; ++part) {
-      for (std::size_t i = cursors[part]; i < stored[part].size(); ++i) gone(stored[part][i]);
-    }
-    std::sort(kept.begin(), kept.end());
+    std::vector<FileRead> reads = matchFiles(folder, stored, kept);
     readInOrder(
         reads.size(), workers_,
         [&](std::size_t i) {
@@ -274,33 +218,113 @@ class Listing {
           return true;
         });
     std::erase_if(folder.nextFiles, [](const IndexedFile& file) { return file.name.empty(); });
+    if (folder.changed) writeFolder(folder);
+  }
 
-    if (folder.changed) {
-      // Only the parts of the file list that changed are made anew and written.
-      std::vector<std::vector<IndexedFile>> byPart(kFileParts);
-      for (IndexedFile& file : folder.nextFiles) {
-        const std::size_t part = filePartOf(file.name);
-        if (folder.dirtyParts[part]) byPart[part].push_back(std::move(file));
-      }
-      for (std::size_t part = 0; part < kFileParts; ++part) {
-        if (!folder.dirtyParts[part]) {
-          folder.next.parts[part] = known ? std::move(folder.known->parts[part]) : std::string();
-        } else if (!byPart[part].empty()) {
-          encodeFiles(byPart[part], folder.next.parts[part]);
-        }
-      }
-      const std::vector<bool>& changedParts = folder.dirtyParts;
-      std::sort(folder.weeks.begin(), folder.weeks.end());
-      folder.weeks.erase(std::unique(folder.weeks.begin(), folder.weeks.end()), folder.weeks.end());
-      write([&folder, &changedParts](IndexWriter& writer) {
-        // Only over the folder as this listing found it: another listing may have changed it since.
-        if (writer.versionOf(folder.walked.name) !=
-            (folder.known ? std::optional(folder.known->version) : std::nullopt)) {
-          return;
-        }
-        writer.putFolder(folder.walked.name, folder.next, changedParts, folder.removed, folder.weeks, folder.added);
-      });
+  /// The folder's title and its displayname's stamp, kept from the index while that file is
+  /// unchanged.
+  void titleFolder(FolderState& folder) const {
+    const WalkedFolder& walked = folder.walked;
+    const IndexedFolder* known = folder.known ? &*folder.known : nullptr;
+    folder.next.displayname = walked.displayname && trusted(*walked.displayname) ? walked.displayname : std::nullopt;
+    const bool titleKept = known && walked.displayname && known->displayname == walked.displayname;
+    folder.next.title = titleKept ? known->title : calendarTitleOf(walked.path);
+    folder.changed = !known || known->displayname != folder.next.displayname || known->title != folder.next.title;
+  }
+
+  /// The index's file list of the folder, by part; each part is in name order, as the walk is.
+  std::vector<std::vector<IndexedFile>> storedFiles(FolderState& folder, uint32_t folderIndex) {
+    std::vector<std::vector<IndexedFile>> stored(kFileParts);
+    if (!folder.known) return stored;
+    const IndexedFolder& known = *folder.known;
+    folder.next.version = known.version;
+    for (std::size_t part = 0; part < kFileParts; ++part) {
+      if (known.parts[part].empty()) continue;
+      std::optional<std::vector<IndexedFile>> files = decodeFiles(known.parts[part]);
+      if (!files) throw IndexFault{true};
+      stored[part] = std::move(*files);
+      for (const IndexedFile& file : stored[part]) folder.nextFileId = std::max(folder.nextFileId, file.id + 1);
     }
+    folderIndexOfId_.emplace(known.id, folderIndex);
+    return stored;
+  }
+
+  /// A file of the index that is gone or changed: its row and its events leave the folder.
+  static void forget(FolderState& folder, const IndexedFile& row) {
+    folder.changed = true;
+    folder.dirtyParts[filePartOf(row.name)] = true;
+    folder.removed.insert(row.id);
+    folder.weeks.insert(folder.weeks.end(), row.weeks.begin(), row.weeks.end());
+  }
+
+  /// Sets the walked files against the index's rows (one cursor per part): the kept ones go to
+  /// `kept`, ordered by id; the reads the others need are returned in the walk's order.
+  std::vector<FileRead> matchFiles(FolderState& folder, const std::vector<std::vector<IndexedFile>>& stored,
+                                   std::vector<KeptFile>& kept) {
+    std::vector<std::size_t> cursors(kFileParts);
+    std::vector<FileRead> reads;
+    for (const std::string& name : folder.walked.files) {
+      const std::size_t part = filePartOf(name);
+      const std::vector<IndexedFile>& files = stored[part];
+      std::size_t& cursor = cursors[part];
+      while (cursor < files.size() && files[cursor].name < name) forget(folder, files[cursor++]);
+      const IndexedFile* row = cursor < files.size() && files[cursor].name == name ? &files[cursor++] : nullptr;
+      const uint32_t position = positions_++;
+      if (row && reuse(folder, *row, name, position, kept, reads)) continue;
+      if (row) forget(folder, *row);
+      // Its row, when the read keeps one, takes this place in the file list.
+      reads.push_back({name, position, true, folder.nextFiles.size(), {}});
+      folder.nextFiles.emplace_back();
+    }
+    for (std::size_t part = 0; part < kFileParts; ++part) {
+      for (std::size_t i = cursors[part]; i < stored[part].size(); ++i) forget(folder, stored[part][i]);
+    }
+    std::sort(kept.begin(), kept.end());
+    return reads;
+  }
+
+  /// Whether the index's row of an unchanged file serves as it is: its events kept, nothing to
+  /// list, or a read for the window only while the window lies in its cover.
+  bool reuse(FolderState& folder, const IndexedFile& row, const std::string& name, uint32_t position,
+             std::vector<KeptFile>& kept, std::vector<FileRead>& reads) const {
+    const std::optional<FileStamp> stamp = regularFileStamp(folder.walked.fd, name);
+    if (!stamp || row.stamp != stamp) return false;
+    if (row.keeping == FileKeeping::allTime || (row.keeping == FileKeeping::cover && covers(row, window_))) {
+      kept.push_back({row.id, position});
+    } else if (row.keeping == FileKeeping::none && covers(row, window_)) {
+      reads.push_back({name, position, false, 0, {}});
+    } else if (row.keeping != FileKeeping::spent) {
+      return false;
+    }
+    folder.nextFiles.push_back(row);
+    return true;
+  }
+
+  /// Writes the folder's new state: only the parts of its file list that changed are made anew.
+  void writeFolder(FolderState& folder) {
+    std::vector<std::vector<IndexedFile>> byPart(kFileParts);
+    for (IndexedFile& file : folder.nextFiles) {
+      const std::size_t part = filePartOf(file.name);
+      if (folder.dirtyParts[part]) byPart[part].push_back(std::move(file));
+    }
+    for (std::size_t part = 0; part < kFileParts; ++part) {
+      if (!folder.dirtyParts[part]) {
+        folder.next.parts[part] = folder.known ? std::move(folder.known->parts[part]) : std::string();
+      } else if (!byPart[part].empty()) {
+        encodeFiles(byPart[part], folder.next.parts[part]);
+      }
+    }
+    const std::vector<bool>& changedParts = folder.dirtyParts;
+    std::sort(folder.weeks.begin(), folder.weeks.end());
+    folder.weeks.erase(std::unique(folder.weeks.begin(), folder.weeks.end()), folder.weeks.end());
+    write([&folder, &changedParts](IndexWriter& writer) {
+      // Only over the folder as this listing found it: another listing may have changed it since.
+      if (writer.versionOf(folder.walked.name) !=
+          (folder.known ? std::optional(folder.known->version) : std::nullopt)) {
+        return;
+      }
+      writer.putFolder(folder.walked.name, folder.next, changedParts, folder.removed, folder.weeks, folder.added);
+    });
   }
 
   /// Reads a file for the index or for the window, as one of several threads: it touches nothing
@@ -334,6 +358,14 @@ class Listing {
                            : readCalendarBytesUncut(bytes, path, title, cover.start, cover.end, budget, got.ended);
     }
     if (got.ended == FileEnd::outOfTime) return;
+    decideKeeping(got, readable ? &bytes : nullptr, allTime, cover, path, title);
+  }
+
+  /// How a file read for the index is kept, from what its read over `cover` (or over all of time)
+  /// found; `bytes` is none for a file that could not be read.
+  void decideKeeping(ReadOutcome& got, const std::string* bytes, bool allTime, const Window& cover,
+                     const std::string& path, const std::string& title) const {
+    const bool readable = bytes != nullptr;
     const bool keepable = readable && got.ended == FileEnd::complete && allKeepable(got.events) &&
                           bytesOf(got.events) <= kMostKeptEventBytes;
     if (got.ended == FileEnd::refused) {
@@ -358,7 +390,7 @@ class Listing {
       if (readable) {
         ListingBudget forWindow = readBudget();
         FileEnd ended = FileEnd::complete;
-        got.events = readCalendarBytesUncut(bytes, path, title, window_.start, window_.end, forWindow, ended);
+        got.events = readCalendarBytesUncut(*bytes, path, title, window_.start, window_.end, forWindow, ended);
       }
     }
   }
@@ -395,14 +427,7 @@ class Listing {
       }
     }
     ++folder.nextFileId;
-    if (!forWindow) {
-      int64_t ordinal = 0;
-      for (const CalendarEvent& event : got.events) {
-        const int64_t week = weekOf(event.startDate, event.endDate);
-        if (row.weeks.empty() || row.weeks.back() != week) row.weeks.push_back(week);
-        encodeKeptEvent(row.id, ordinal++, event, title, folder.added[week]);
-      }
-    }
+    if (!forWindow) keepEvents(got.events, title, row, folder.added);
     std::sort(row.weeks.begin(), row.weeks.end());
     row.weeks.erase(std::unique(row.weeks.begin(), row.weeks.end()), row.weeks.end());
     folder.weeks.insert(folder.weeks.end(), row.weeks.begin(), row.weeks.end());
@@ -414,6 +439,18 @@ class Listing {
       list(file.position, got.events);
     } else {
       listWithin(file.position, got.events);
+    }
+  }
+
+  /// Encodes the events of the file of `row` into the weeks they are kept in, which the row
+  /// notes (not yet in order).
+  static void keepEvents(const std::vector<CalendarEvent>& events, const std::string& title, IndexedFile& row,
+                         std::map<int64_t, std::string>& added) {
+    int64_t ordinal = 0;
+    for (const CalendarEvent& event : events) {
+      const int64_t week = weekOf(event.startDate, event.endDate);
+      if (row.weeks.empty() || row.weeks.back() != week) row.weeks.push_back(week);
+      encodeKeptEvent(row.id, ordinal++, event, title, added[week]);
     }
   }
 
