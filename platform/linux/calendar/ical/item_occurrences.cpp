@@ -48,9 +48,7 @@ int64_t bytesOf(const std::optional<std::string>& text) { return text ? static_c
 /// The VEVENTs of one calendar object grouped into series by UID, in file order. Events without
 /// a UID take the file's name. Of several masters of one UID (a program that appends new
 /// versions), the latest version counts, and every override belongs to it.
-void readCalendarObject(const ParsedCalendar& parsed, icalcomponent* calendar, const std::string& fallbackUid,
-                        const std::string& calendarTitle, const Window& window, FileBudget& budget, int64_t& eventBytes,
-                        std::vector<CalendarEvent>& out) {
+std::vector<std::pair<std::string, Series>> seriesOf(icalcomponent* calendar, const std::string& fallbackUid) {
   std::vector<icalcomponent*> vevents;
   if (icalcomponent_isa(calendar) == ICAL_VEVENT_COMPONENT) {
     vevents.push_back(calendar);
@@ -84,7 +82,15 @@ void readCalendarObject(const ParsedCalendar& parsed, icalcomponent* calendar, c
       entry.master = vevent;
     }
   }
+  return series;
+}
 
+/// Appends the occurrences in `window` of the series of one calendar object, as appendItemOccurrences
+/// does for the whole text.
+void appendObjectOccurrences(const ParsedCalendar& parsed, icalcomponent* calendar, const std::string& fallbackUid,
+                             const std::string& calendarTitle, const Window& window, FileBudget& budget,
+                             int64_t& eventBytes, std::vector<CalendarEvent>& out) {
+  const std::vector<std::pair<std::string, Series>> series = seriesOf(calendar, fallbackUid);
   const ZoneScope scope = zoneScopeOf(calendar);
   std::vector<Occurrence> occurrences;
   std::unordered_map<const EventTexts*, std::optional<std::string>> notesOf;
@@ -148,7 +154,7 @@ bool appendItemOccurrences(std::string_view text, const std::string& fallbackUid
   icalcomponent* root = parsed->root.get();
   const icalcomponent_kind kind = icalcomponent_isa(root);
   if (kind == ICAL_VCALENDAR_COMPONENT || kind == ICAL_VEVENT_COMPONENT) {
-    readCalendarObject(*parsed, root, fallbackUid, calendarTitle, window, budget, eventBytes, out);
+    appendObjectOccurrences(*parsed, root, fallbackUid, calendarTitle, window, budget, eventBytes, out);
   } else if (kind == ICAL_XROOT_COMPONENT) {
     // Several calendar objects in one text.
     std::vector<icalcomponent*> calendars;
@@ -157,7 +163,7 @@ bool appendItemOccurrences(std::string_view text, const std::string& fallbackUid
       calendars.push_back(c);
     }
     for (icalcomponent* c : calendars)
-      readCalendarObject(*parsed, c, fallbackUid, calendarTitle, window, budget, eventBytes, out);
+      appendObjectOccurrences(*parsed, c, fallbackUid, calendarTitle, window, budget, eventBytes, out);
   }
   return true;
 }

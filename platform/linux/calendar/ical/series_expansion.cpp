@@ -97,20 +97,10 @@ struct Instance {
   bool allDay = false;
 };
 
-/// The occurrences of the master's recurrence set near the window, keyed by start instant;
-/// `slack` seconds more on each side, for occurrences that overrides move by up to that much.
-void expandMaster(icalcomponent* master, const ZonedTime& start, const Span& span, const ZoneScope& scope,
-                  const Window& window, double slack, FileBudget& budget, std::map<double, Instance>& instances) {
+/// Adds the occurrences of the master's RRULEs from `from` up to `to` (wall times in its zone).
+void addRuleOccurrences(icalcomponent* master, const ZonedTime& start, const Span& span, WallSeconds from,
+                        WallSeconds to, FileBudget& budget, std::map<double, Instance>& instances) {
   const Zone zone = start.zone;
-  const double first = instantOf(start);
-  instances.emplace(first, Instance{endAt(start.wall, zone, first, span), start.isDate});
-
-  // Occurrences that start up to one span (plus slack for clock changes) before the window can
-  // still reach into it.
-  const auto extra = static_cast<WallSeconds>(std::min(slack, 1e11));
-  const WallSeconds from = wallAt(window.start, zone) - span.days * kSecondsPerDay -
-                           static_cast<WallSeconds>(span.seconds) - 2 * kSecondsPerDay - extra;
-  const WallSeconds to = wallAt(window.end, zone) + 2 * kSecondsPerDay + extra;
   for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p;
        p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
     const icalrecurrencetype rule = icalproperty_get_rrule(p);
@@ -122,7 +112,11 @@ void expandMaster(icalcomponent* master, const ZonedTime& start, const Span& spa
       return true;
     });
   }
+}
 
+/// Adds the master's RDATEs: periods, dates and times.
+void addRdates(icalcomponent* master, const Span& span, const ZoneScope& scope, FileBudget& budget,
+               std::map<double, Instance>& instances) {
   for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
        p && budget.spend() && budget.keep(); p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
     const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
@@ -139,7 +133,11 @@ void expandMaster(icalcomponent* master, const ZonedTime& start, const Span& spa
       instances.emplace(at, Instance{endAt(time.wall, time.zone, at, span), time.isDate});
     }
   }
+}
 
+/// Removes the occurrences that the master's EXDATEs name.
+void removeExdates(icalcomponent* master, const ZonedTime& start, const ZoneScope& scope, FileBudget& budget,
+                   std::map<double, Instance>& instances) {
   std::set<int64_t> excludedDays;  // DATE exceptions of a series with times: the whole local day
   for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p && budget.spend();
        p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
@@ -154,9 +152,28 @@ void expandMaster(icalcomponent* master, const ZonedTime& start, const Span& spa
   }
   if (!excludedDays.empty()) {
     std::erase_if(instances, [&](const auto& entry) {
-      return excludedDays.count(floorDiv(wallAt(entry.first, zone), kSecondsPerDay)) > 0;
+      return excludedDays.count(floorDiv(wallAt(entry.first, start.zone), kSecondsPerDay)) > 0;
     });
   }
+}
+
+/// The occurrences of the master's recurrence set near the window, keyed by start instant;
+/// `slack` seconds more on each side, for occurrences that overrides move by up to that much.
+void expandMaster(icalcomponent* master, const ZonedTime& start, const Span& span, const ZoneScope& scope,
+                  const Window& window, double slack, FileBudget& budget, std::map<double, Instance>& instances) {
+  const Zone zone = start.zone;
+  const double first = instantOf(start);
+  instances.emplace(first, Instance{endAt(start.wall, zone, first, span), start.isDate});
+
+  // Occurrences that start up to one span (plus slack for clock changes) before the window can
+  // still reach into it.
+  const auto extra = static_cast<WallSeconds>(std::min(slack, 1e11));
+  const WallSeconds from = wallAt(window.start, zone) - span.days * kSecondsPerDay -
+                           static_cast<WallSeconds>(span.seconds) - 2 * kSecondsPerDay - extra;
+  const WallSeconds to = wallAt(window.end, zone) + 2 * kSecondsPerDay + extra;
+  addRuleOccurrences(master, start, span, from, to, budget, instances);
+  addRdates(master, span, scope, budget, instances);
+  removeExdates(master, start, scope, budget, instances);
 }
 
 bool isThisAndFuture(icalcomponent* component) {
@@ -230,15 +247,13 @@ bool overlaps(double start, double end, const Window& window) {
   return start < window.end && end > window.start;
 }
 
-void expandSeries(icalcomponent* master, const std::vector<icalcomponent*>& overrides, const ZoneScope& scope,
-                  const Window& window, FileBudget& budget, std::vector<Occurrence>& out) {
-  const std::size_t first = out.size();
-  const std::optional<ZonedTime> start = master ? timeOf(master, ICAL_DTSTART_PROPERTY, scope) : std::nullopt;
-  const std::optional<Span> masterSpan =
-      start ? std::optional<Span>(spanOf(master, *start, scope).value_or(defaultSpan(*start))) : std::nullopt;
+namespace {
 
+/// The overrides of a series; `slack` grows to how far those of a range move occurrences, and how
+/// long they make them.
+std::vector<Change> changesOf(const std::vector<icalcomponent*>& overrides, const ZoneScope& scope,
+                              const std::optional<Span>& masterSpan, FileBudget& budget, double& slack) {
   std::vector<Change> changes;
-  double slack = 0;  // how far overrides of a range move occurrences, and how long they make them
   for (icalcomponent* o : overrides) {
     if (!budget.spend()) break;
     Change change;
@@ -256,27 +271,27 @@ void expandSeries(icalcomponent* master, const std::vector<icalcomponent*>& over
     }
     changes.push_back(change);
   }
+  return changes;
+}
 
-  std::map<double, Instance> instances;
-  const bool recurring = master && (icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY) ||
-                                    icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY));
-  if (start && !recurring && changes.empty()) {
-    // A single event: its times may carry exact copies.
-    if (isCancelled(master)) return;
-    const double visible = instantOf(*start);
-    const double at = instantAsWritten(master, ICAL_DTSTART_PROPERTY, *start);
-    double end = endAt(start->wall, start->zone, visible, *masterSpan);
-    // A DATE end lasts as spanOf counts it: at least one day.
-    if (const auto dtend = endOf(master, *start, scope); dtend && !dtend->isDate)
-      end = instantAsWritten(master, ICAL_DTEND_PROPERTY, *dtend);
-    end = std::max(at, end);
-    if (overlaps(at, end, window)) out.push_back({master, at, end, start->isDate});
-    return;
-  }
-  if (start) expandMaster(master, *start, *masterSpan, scope, window, slack, budget, instances);
+/// Appends a single event (no recurrence, no overrides): its times may carry exact copies.
+void appendSingle(icalcomponent* master, const ZonedTime& start, const Span& span, const ZoneScope& scope,
+                  const Window& window, std::vector<Occurrence>& out) {
+  if (isCancelled(master)) return;
+  const double visible = instantOf(start);
+  const double at = instantAsWritten(master, ICAL_DTSTART_PROPERTY, start);
+  double end = endAt(start.wall, start.zone, visible, span);
+  // A DATE end lasts as spanOf counts it: at least one day.
+  if (const auto dtend = endOf(master, start, scope); dtend && !dtend->isDate)
+    end = instantAsWritten(master, ICAL_DTEND_PROPERTY, *dtend);
+  end = std::max(at, end);
+  if (overlaps(at, end, window)) out.push_back({master, at, end, start.isDate});
+}
 
-  // Of several versions of one override, the latest counts.
-  std::map<double, std::size_t> latest;
+/// Of several versions of one override, the latest counts: `latest` gets the latest of each
+/// occurrence they name, by its start; the others are marked in what is returned.
+std::vector<bool> pickLatest(std::vector<Change>& changes, const std::optional<ZonedTime>& start,
+                             const std::map<double, Instance>& instances, std::map<double, std::size_t>& latest) {
   std::vector<bool> superseded(changes.size(), false);
   for (std::size_t i = 0; i < changes.size(); ++i) {
     Change& change = changes[i];
@@ -288,10 +303,16 @@ void expandSeries(icalcomponent* master, const std::vector<icalcomponent*>& over
     superseded[newer ? found->second : i] = true;
     if (newer) found->second = i;
   }
+  return superseded;
+}
 
-  // Each override replaces its occurrence; one for a range also moves the later occurrences as
-  // it moved its own, gives them its length and texts (or removes them, when cancelled), up to
-  // the next range.
+/// Appends the master's occurrences. Each override replaces its occurrence; one for a range also
+/// moves the later occurrences as it moved its own, gives them its length and texts (or removes
+/// them, when cancelled), up to the next range.
+void appendInstances(icalcomponent* master, const std::optional<ZonedTime>& start,
+                     const std::optional<Span>& masterSpan, std::vector<Change>& changes,
+                     const std::map<double, std::size_t>& latest, std::map<double, Instance>& instances,
+                     const Window& window, std::vector<Occurrence>& out) {
   std::vector<const Change*> ranges;
   for (const auto& [occurrence, i] : latest) {
     instances.erase(occurrence);
@@ -317,7 +338,11 @@ void expandSeries(icalcomponent* master, const std::vector<icalcomponent*>& over
     const double end = endAt(moved, start->zone, movedAt, range->span.value_or(*masterSpan));
     if (overlaps(movedAt, end, window)) out.push_back({range->component, movedAt, end, range->start->isDate});
   }
+}
 
+/// Appends the overrides themselves: the latest version of each, unless cancelled.
+void appendChanges(const std::vector<Change>& changes, const std::vector<bool>& superseded,
+                   const std::optional<Span>& masterSpan, const Window& window, std::vector<Occurrence>& out) {
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const Change& change = changes[i];
     if (superseded[i] || change.cancelled || !change.start) continue;
@@ -326,6 +351,31 @@ void expandSeries(icalcomponent* master, const std::vector<icalcomponent*>& over
     const double end = endAt(change.start->wall, change.start->zone, at, span);
     if (overlaps(at, end, window)) out.push_back({change.component, at, end, change.start->isDate});
   }
+}
+
+}  // namespace
+
+void expandSeries(icalcomponent* master, const std::vector<icalcomponent*>& overrides, const ZoneScope& scope,
+                  const Window& window, FileBudget& budget, std::vector<Occurrence>& out) {
+  const std::size_t first = out.size();
+  const std::optional<ZonedTime> start = master ? timeOf(master, ICAL_DTSTART_PROPERTY, scope) : std::nullopt;
+  const std::optional<Span> masterSpan =
+      start ? std::optional<Span>(spanOf(master, *start, scope).value_or(defaultSpan(*start))) : std::nullopt;
+  double slack = 0;
+  std::vector<Change> changes = changesOf(overrides, scope, masterSpan, budget, slack);
+
+  std::map<double, Instance> instances;
+  const bool recurring = master && (icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY) ||
+                                    icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY));
+  if (start && !recurring && changes.empty()) {
+    appendSingle(master, *start, *masterSpan, scope, window, out);
+    return;
+  }
+  if (start) expandMaster(master, *start, *masterSpan, scope, window, slack, budget, instances);
+  std::map<double, std::size_t> latest;
+  const std::vector<bool> superseded = pickLatest(changes, start, instances, latest);
+  appendInstances(master, start, masterSpan, changes, latest, instances, window, out);
+  appendChanges(changes, superseded, masterSpan, window, out);
   std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                    [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
 }
