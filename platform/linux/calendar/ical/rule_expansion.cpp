@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <utility>
 #include <vector>
 
 namespace orvane::ical {
@@ -157,6 +158,12 @@ struct DayPattern {
     }
   }
 
+  /// Whether the `unit` (an hour, a minute, a second) that holds `t` is one of INTERVAL's from
+  /// the one that holds DTSTART.
+  bool aligned(int64_t unit, WallSeconds t, WallSeconds dtstart) const {
+    return positiveMod(floorDiv(t, unit) - floorDiv(dtstart, unit), interval) == 0;
+  }
+
   /// How many periods of INTERVAL's unit lie between the ones that hold two days.
   int64_t periodsBetween(int64_t from, int64_t to) const {
     switch (freq) {
@@ -167,6 +174,27 @@ struct DayPattern {
     }
   }
 };
+
+/// What DTSTART gives where the rule names no day of its period.
+void addDaysOfStart(DayPattern& p, WallSeconds dtstart) {
+  const int64_t startDay = floorDiv(dtstart, kSecondsPerDay);
+  const CivilDate start = civilFromDays(startDay);
+  const int startWeekday = weekdayOfDays(startDay);
+  const bool namesDays = !p.weekdays.empty() || !p.monthDays.empty() || !p.yearDays.empty();
+  if (p.freq == ICAL_WEEKLY_RECURRENCE && p.weekdays.empty()) {
+    p.weekdays.push_back({0, startWeekday});
+  } else if (p.freq == ICAL_MONTHLY_RECURRENCE && !namesDays) {
+    p.monthDays = {start.day};
+  } else if (p.freq == ICAL_YEARLY_RECURRENCE && !namesDays) {
+    if (!p.weekNumbers.empty()) {
+      p.weekdays.push_back({0, startWeekday});
+    } else {
+      if (!p.byMonth) p.months.set(static_cast<std::size_t>(start.month - 1));
+      p.byMonth = true;
+      p.monthDays = {start.day};
+    }
+  }
+}
 
 DayPattern patternOf(const icalrecurrencetype& rule, WallSeconds dtstart, bool isDate) {
   DayPattern p;
@@ -198,26 +226,32 @@ DayPattern patternOf(const icalrecurrencetype& rule, WallSeconds dtstart, bool i
   if (p.freq == ICAL_YEARLY_RECURRENCE) p.weekNumbers = valuesOf(rule.by_week_no);
   p.setPositions = valuesOf(rule.by_set_pos);
 
-  // What DTSTART gives where the rule names no day of its period.
-  const int64_t startDay = floorDiv(dtstart, kSecondsPerDay);
-  const CivilDate start = civilFromDays(startDay);
-  const int startWeekday = weekdayOfDays(startDay);
-  const bool namesDays = !p.weekdays.empty() || !p.monthDays.empty() || !p.yearDays.empty();
-  if (p.freq == ICAL_WEEKLY_RECURRENCE && p.weekdays.empty()) {
-    p.weekdays.push_back({0, startWeekday});
-  } else if (p.freq == ICAL_MONTHLY_RECURRENCE && !namesDays) {
-    p.monthDays = {start.day};
-  } else if (p.freq == ICAL_YEARLY_RECURRENCE && !namesDays) {
-    if (!p.weekNumbers.empty()) {
-      p.weekdays.push_back({0, startWeekday});
-    } else {
-      if (!p.byMonth) p.months.set(static_cast<std::size_t>(start.month - 1));
-      p.byMonth = true;
-      p.monthDays = {start.day};
-    }
-  }
+  addDaysOfStart(p, dtstart);
   p.byWeekday = !p.weekdays.empty();
   return p;
+}
+
+/// The candidate start times of the minutes of one day that the pattern takes, for minutely and
+/// secondly rules.
+void candidatesOfMinutes(const DayPattern& p, WallSeconds midnight, WallSeconds dtstart,
+                         const std::vector<int>& seconds, FileBudget& budget, std::vector<WallSeconds>& out) {
+  for (int h = 0; h < 24; ++h) {
+    if (p.byHour && !p.hours.test(static_cast<std::size_t>(h))) continue;
+    for (int m = 0; m < 60; ++m) {
+      if (p.byMinute && !p.minutes.test(static_cast<std::size_t>(m))) continue;
+      if (!budget.spend()) return;
+      const WallSeconds minute = midnight + h * 3600 + m * 60;
+      if (p.freq == ICAL_MINUTELY_RECURRENCE) {
+        if (!p.aligned(60, minute, dtstart)) continue;
+        for (const int s : seconds) out.push_back(minute + s);
+      } else {
+        for (int s = 0; s < 60; ++s) {
+          if (p.bySecond && !p.seconds.test(static_cast<std::size_t>(s))) continue;
+          if (p.aligned(1, minute + s, dtstart)) out.push_back(minute + s);
+        }
+      }
+    }
+  }
 }
 
 /// The candidate start times of one day, ascending.
@@ -232,39 +266,19 @@ void candidatesOfDay(const DayPattern& p, int64_t day, WallSeconds dtstart, bool
   const int dtHour = static_cast<int>(timeOfDay / 3600);
   const int dtMinute = static_cast<int>(timeOfDay / 60 % 60);
   const int dtSecond = static_cast<int>(timeOfDay % 60);
-  const auto aligned = [&](int64_t unit, WallSeconds t) {
-    return positiveMod(floorDiv(t, unit) - floorDiv(dtstart, unit), p.interval) == 0;
-  };
   const std::vector<int> seconds = listOf(p.seconds, p.bySecond, dtSecond);
   switch (p.freq) {
     case ICAL_HOURLY_RECURRENCE:
       for (int h = 0; h < 24; ++h) {
-        if ((p.byHour && !p.hours.test(static_cast<std::size_t>(h))) || !aligned(3600, midnight + h * 3600)) continue;
+        if ((p.byHour && !p.hours.test(static_cast<std::size_t>(h))) || !p.aligned(3600, midnight + h * 3600, dtstart))
+          continue;
         for (const int m : listOf(p.minutes, p.byMinute, dtMinute)) {
           for (const int s : seconds) out.push_back(midnight + h * 3600 + m * 60 + s);
         }
       }
       return;
     case ICAL_MINUTELY_RECURRENCE:
-    case ICAL_SECONDLY_RECURRENCE:
-      for (int h = 0; h < 24; ++h) {
-        if (p.byHour && !p.hours.test(static_cast<std::size_t>(h))) continue;
-        for (int m = 0; m < 60; ++m) {
-          if (p.byMinute && !p.minutes.test(static_cast<std::size_t>(m))) continue;
-          if (!budget.spend()) return;
-          const WallSeconds minute = midnight + h * 3600 + m * 60;
-          if (p.freq == ICAL_MINUTELY_RECURRENCE) {
-            if (!aligned(60, minute)) continue;
-            for (const int s : seconds) out.push_back(minute + s);
-          } else {
-            for (int s = 0; s < 60; ++s) {
-              if (p.bySecond && !p.seconds.test(static_cast<std::size_t>(s))) continue;
-              if (aligned(1, minute + s)) out.push_back(minute + s);
-            }
-          }
-        }
-      }
-      return;
+    case ICAL_SECONDLY_RECURRENCE: candidatesOfMinutes(p, midnight, dtstart, seconds, budget, out); return;
     default:  // daily and longer: the times of BYHOUR, BYMINUTE and BYSECOND, else those of DTSTART
       for (const int h : listOf(p.hours, p.byHour, dtHour)) {
         for (const int m : listOf(p.minutes, p.byMinute, dtMinute)) {
@@ -287,6 +301,20 @@ std::vector<WallSeconds> selectPositions(const std::vector<WallSeconds>& set, co
   return out;
 }
 
+/// The first and last day that the walk of a rule looks at. Without COUNT nothing before `from`
+/// matters, so the walk starts there; always at the start of a period, as set positions count
+/// over whole periods.
+std::pair<int64_t, int64_t> walkedDays(const DayPattern& p, bool counted, int64_t startDay, WallSeconds from,
+                                       WallSeconds to) {
+  int64_t day = counted ? startDay : std::max(startDay, floorDiv(from, kSecondsPerDay));
+  int64_t lastDay = floorDiv(to - 1, kSecondsPerDay);
+  if (p.freq >= ICAL_WEEKLY_RECURRENCE) {
+    day = p.periodStart(day);
+    if (!p.setPositions.empty()) lastDay = p.periodsLater(lastDay, 1) - 1;
+  }
+  return {day, lastDay};
+}
+
 }  // namespace
 
 void forEachRuleOccurrence(icalrecurrencetype rule, WallSeconds dtstart, bool isDate, WallSeconds from, WallSeconds to,
@@ -296,15 +324,7 @@ void forEachRuleOccurrence(icalrecurrencetype rule, WallSeconds dtstart, bool is
   const int64_t startDay = floorDiv(dtstart, kSecondsPerDay);
   const bool counted = rule.count > 0;
   int64_t countLeft = rule.count;
-  // Without COUNT nothing before `from` matters, so the walk starts there; always at the start
-  // of a period, as set positions count over whole periods.
-  int64_t day = counted ? startDay : std::max(startDay, floorDiv(from, kSecondsPerDay));
-  int64_t lastDay = floorDiv(to - 1, kSecondsPerDay);
-  const bool longPeriods = p.freq >= ICAL_WEEKLY_RECURRENCE;
-  if (longPeriods) {
-    day = p.periodStart(day);
-    if (!p.setPositions.empty()) lastDay = p.periodsLater(lastDay, 1) - 1;
-  }
+  auto [day, lastDay] = walkedDays(p, counted, startDay, from, to);
 
   std::vector<WallSeconds> period;
   int64_t currentPeriod = 0;

@@ -384,6 +384,12 @@ std::optional<int64_t> IndexWriter::versionOf(const std::string& folder) {
 void IndexWriter::putFolder(const std::string& name, const IndexedFolder& folder, const std::vector<bool>& changedParts,
                             const std::unordered_set<int64_t>& removed, const std::vector<int64_t>& weeks,
                             const std::map<int64_t, std::string>& added) {
+  const int64_t id = putFolderRow(name, folder);
+  putFileParts(id, folder, changedParts);
+  putWeeks(id, removed, weeks, added);
+}
+
+int64_t IndexWriter::putFolderRow(const std::string& name, const IndexedFolder& folder) {
   int64_t id = 0;
   {
     sqlite3_stmt* known = statement("SELECT id FROM folders WHERE name = ?1");
@@ -403,7 +409,10 @@ void IndexWriter::putFolder(const std::string& name, const IndexedFolder& folder
   bindStamp(put, 4, folder.displayname, stamp);
   bindText(put, 5, folder.title);
   run(put);
+  return id;
+}
 
+void IndexWriter::putFileParts(int64_t id, const IndexedFolder& folder, const std::vector<bool>& changedParts) {
   sqlite3_stmt* putPart = statement(
       "INSERT INTO fileparts(folder, part, files) VALUES(?1, ?2, ?3) "
       "ON CONFLICT(folder, part) DO UPDATE SET files = excluded.files");
@@ -416,7 +425,10 @@ void IndexWriter::putFolder(const std::string& name, const IndexedFolder& folder
     if (!folder.parts[part].empty()) bindBlob(p, 3, folder.parts[part]);
     run(p);
   }
+}
 
+void IndexWriter::putWeeks(int64_t id, const std::unordered_set<int64_t>& removed, const std::vector<int64_t>& weeks,
+                           const std::map<int64_t, std::string>& added) {
   sqlite3_stmt* read = statement("SELECT events FROM weeks WHERE week = ?1 AND folder = ?2");
   sqlite3_stmt* write = statement(
       "INSERT INTO weeks(week, folder, events) VALUES(?1, ?2, ?3) "
