@@ -1,5 +1,7 @@
-// The floor under `calendar-helper events`: walks the calendar root the same way, reads every
-// .ics file and parses it with libical, and does nothing else. Prints the number of files parsed.
+// Benchmark floor: the calendar root walked and every .ics file parsed by libical, nothing more.
+//
+// The floor under `calendar-helper events`: walks the calendar root the same way, reads every .ics
+// file and parses it with libical, and does nothing else. Prints the number of files parsed.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

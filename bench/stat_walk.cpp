@@ -1,3 +1,5 @@
+// Benchmark floor: the calendar root walked and every file stat'ed, nothing read.
+//
 // The least a listing that trusts nothing can do: walks the calendar root as `calendar-helper
 // events` does and stats every .ics file and every displayname, reading none of them. Prints the
 // number of files stat'ed.

@@ -1,11 +1,12 @@
-// The calendar store over evolution-data-server (EDS), where a GNOME-like desktop keeps the
-// user's calendars: local ones, and Google, CalDAV or Exchange accounts added through GNOME Online
-// Accounts. It lists every enabled calendar that is selected for display, titled by its display
-// name, and saves new events in the registry's default calendar. EDS answers the window's query
-// with the stored iCalendar components; each UID's components (its series and their overrides)
-// are read by the same iCalendar core as a vdir file, so the same data lists the same way in both
-// stores. The permission is the privacy records' and the prompt's, as for the files: EDS has no
-// permission of its own.
+// The calendar store over evolution-data-server (EDS), read through the iCalendar core.
+//
+// EDS is where a GNOME-like desktop keeps the user's calendars: local ones, and Google, CalDAV or
+// Exchange accounts added through GNOME Online Accounts. It lists every enabled calendar that is
+// selected for display, titled by its display name, and saves new events in the registry's default
+// calendar. EDS answers the window's query with the stored iCalendar components; each UID's
+// components (its series and their overrides) are read by the same iCalendar core as a vdir file,
+// so the same data lists the same way in both stores. The permission is the privacy records' and
+// the prompt's, as for the files: EDS has no permission of its own.
 //
 // Every wait is bounded. The registry is given kRegistryTime: its first start here takes 2 to 3 s
 // (the bus starts the registry, which starts dconf). The calendars are then opened and asked

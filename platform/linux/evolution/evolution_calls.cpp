@@ -1,3 +1,4 @@
+// Runs evolution-data-server's asynchronous calls on the main context, each within a deadline.
 #include "platform/linux/evolution/evolution_calls.h"
 
 #include <algorithm>

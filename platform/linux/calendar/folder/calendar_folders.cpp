@@ -1,3 +1,4 @@
+// The calendar root and its folders: where the root is, a folder's title, the default calendar.
 #include "platform/linux/calendar/folder/calendar_folders.h"
 
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
-// The write side of the iCalendar store: the default calendar folder, and a new event written
-// as its own `<UID>.ics` file, atomically and without ever replacing a file that is there. The
-// file's text, and how times are stored, are in calendar_new_event_ical.cpp.
+// Places a new event in its calendar's folder as its own `<UID>.ics` file, and reads it back.
+//
+// The file is placed atomically and never replaces a file that is there. The file's text, and
+// how times are stored, are in the core's new_event_text.cpp.
 
 #include <fcntl.h>
 #include <sys/stat.h>

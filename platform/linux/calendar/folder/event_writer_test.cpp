@@ -1,3 +1,4 @@
+// Tests of the writer: a new event's file in its calendar's folder, and the event read back.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// Reading the calendar root: one folder per calendar, one .ics file per item.
+// Reads calendar files from disk into occurrences: one file, or every file of the root.
 #include <algorithm>
 #include <chrono>
 #include <iterator>

@@ -1,3 +1,4 @@
+// Tests of the reader: the files of a calendar root read into the occurrences of a window.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,7 @@ class ReaderTest : public ::testing::Test {
   std::optional<std::string> savedTz_;
 };
 
+// A table of cases, each a calendar text of its own; the length is the data.
 TEST_F(ReaderTest, OccurrencesOfOneFile) {
   const std::string berlinWeekly =
       "UID:w\r\nSUMMARY:W\r\nDTSTART;TZID=Europe/Berlin:20260316T090000\r\n"
@@ -191,7 +193,8 @@ TEST_F(ReaderTest, OccurrencesOfOneFile) {
   expectOccurrences(cases);
 }
 
-// Patterns of files that other programs write.
+// Patterns of files that other programs write: a table of cases, each a calendar text of its own,
+// whose length is the data.
 TEST_F(ReaderTest, FilesOfOtherPrograms) {
   const std::string outlookZone =
       "BEGIN:VTIMEZONE\r\nTZID:Pacific Standard Time\r\nBEGIN:STANDARD\r\nDTSTART:16010101T020000\r\n"
@@ -471,7 +474,8 @@ TEST_F(ReaderTest, TextsAsTheFileHoldsThem) {
   }
 }
 
-// Inputs made to exhaust the reader: each ends in bounded time and memory, and reads as stated.
+// Inputs made to exhaust the reader: each ends in bounded time and memory, and reads as stated. A
+// table of cases; the length is their texts.
 TEST_F(ReaderTest, HostileFilesEndInBoundedTime) {
   const auto repeated = [](const std::string& text, int times) {
     std::string out;

@@ -1,3 +1,4 @@
+// Reads a listing's files on several threads and hands them over in the files' order.
 #include "platform/linux/calendar/folder/read_pool.h"
 
 #include <sched.h>

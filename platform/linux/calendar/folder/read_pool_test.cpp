@@ -1,3 +1,4 @@
+// Tests of the ordered reads: every read taken once, in order, within its bounds, for any workers.
 #include "platform/linux/calendar/folder/read_pool.h"
 
 #include <gtest/gtest.h>

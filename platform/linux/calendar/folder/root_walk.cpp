@@ -1,3 +1,4 @@
+// Walks the calendar root: its folders and their .ics files in name order, each file by its stamp.
 #include "platform/linux/calendar/folder/root_walk.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Parses the bytes of a calendar text into libical components and its texts as written.
 #include "platform/linux/calendar/ical/bytes_parser.h"
 
 #include <algorithm>

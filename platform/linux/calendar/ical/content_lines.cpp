@@ -1,3 +1,4 @@
+// Splits iCalendar text into unfolded content lines: name, parameters, value, unescaped text.
 #include "platform/linux/calendar/ical/content_lines.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the content lines: unfolding, splitting into name, parameters and value, unescaping.
 #include "platform/linux/calendar/ical/content_lines.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Writes and reads the exact copies of texts and instants that iCalendar cannot hold as given.
 #include "platform/linux/calendar/ical/exact_copies.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Turns one calendar item's text into the events of its occurrences in a window.
 #include "platform/linux/calendar/ical/item_occurrences.h"
 
 #include <algorithm>

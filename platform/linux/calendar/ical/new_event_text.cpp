@@ -2,7 +2,7 @@
 //
 // Times: a timed event's DTSTART and DTEND are UTC DATE-TIME values in whole seconds (the format
 // has no finer unit), each instant rounded to the nearest second, halves away from zero, with
-// the exact instant beside them when it has a fraction (see calendar_text_ical.h). An
+// the exact instant beside them when it has a fraction (see exact_copies.h). An
 // all-day event gets DATE values in the user's time zone: DTSTART is the day that holds the
 // start instant; DTEND (exclusive) is the day after the one that holds the end instant, or that
 // day itself when the end falls exactly on its midnight after the start day, so [midnight,

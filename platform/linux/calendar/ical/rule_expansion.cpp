@@ -1,3 +1,4 @@
+// Expands one recurrence rule day by day in wall-clock time, within the item's budget.
 #include "platform/linux/calendar/ical/rule_expansion.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the rule expansion, against libical's own iterator and against known dates.
 #include "platform/linux/calendar/ical/rule_expansion.h"
 #include "platform/linux/calendar/ical/ical_ptr.h"
 

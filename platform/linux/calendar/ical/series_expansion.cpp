@@ -1,3 +1,4 @@
+// Expands one event series and its overrides into the occurrences that overlap a window.
 #include "platform/linux/calendar/ical/series_expansion.h"
 
 #include <algorithm>

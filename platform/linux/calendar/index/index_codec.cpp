@@ -1,3 +1,4 @@
+// Encodes and decodes the index's file lists and kept events, sealed by a check.
 #include "platform/linux/calendar/index/index_codec.h"
 
 #include <cmath>

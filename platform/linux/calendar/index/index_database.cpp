@@ -1,3 +1,4 @@
+// The index's SQLite database: its private files, read snapshots and write transactions.
 #include "platform/linux/calendar/index/index_database.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Describes what a file's events depend on besides the file: the program, libical, zones, TZ.
 #include "platform/linux/calendar/index/index_environment.h"
 
 #include <sys/stat.h>

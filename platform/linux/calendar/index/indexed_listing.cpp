@@ -1,3 +1,4 @@
+// Answers listings from the index: unchanged files from their kept events, the others read.
 #include "platform/linux/calendar/index/indexed_listing.h"
 
 #include <time.h>

@@ -1,3 +1,4 @@
+// Tests of indexed listings: the direct read's events, through every change and fault.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

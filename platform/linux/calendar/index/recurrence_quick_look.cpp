@@ -1,3 +1,4 @@
+// The index's quick look at a file's bytes: whether any of its events may recur, unparsed.
 #include "platform/linux/calendar/index/recurrence_quick_look.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of the quick look: every way an event can recur is seen; a zone's rules are not.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,5 +1,7 @@
-// The calendar store's full-access request: the permission prompt on a thread of the store's own,
-// its answer recorded in the privacy records before the completion hears of it.
+// Asks for calendar access through the permission prompt, and reads the recorded state.
+//
+// The prompt runs on a thread of the store's own; its answer is recorded in the privacy records
+// before the completion hears of it.
 #include <thread>
 
 #include "common/command_line.h"

@@ -1,8 +1,10 @@
-// Which calendar store a run uses: `[calendar] store = evolution | files | auto`. Auto takes the
-// files when a calendar root is set or the default one exists, else evolution-data-server when
-// its registry is on the session bus, else the files. The choice waits for the first call that
-// needs calendar data, so that `status` never looks at the bus; the permission is the same for
-// both stores and is answered from the files store's records.
+// Chooses the calendar store of a run: the files or evolution-data-server.
+//
+// `[calendar] store = evolution | files | auto`. Auto takes the files when a calendar root is set
+// or the default one exists, else evolution-data-server when its registry is on the session bus,
+// else the files. The choice waits for the first call that needs calendar data, so that `status`
+// never looks at the bus; the permission is the same for both stores and is answered from the files
+// store's records.
 #include <sys/stat.h>
 
 #include "platform/linux/calendar/folder/calendar_folders.h"

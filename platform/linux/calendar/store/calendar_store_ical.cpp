@@ -1,5 +1,6 @@
-// The calendar store on Linux: a vdir of iCalendar files (one folder per calendar, one .ics file
-// per item), listed through an index of them, with the permission kept in the privacy records.
+// The calendar store over a vdir of iCalendar files, listed through the index.
+//
+// One folder per calendar, one .ics file per item; the permission is kept in the privacy records.
 #include "platform/linux/calendar/store/calendar_store_ical.h"
 
 #include "platform/bundle_info.h"
