@@ -231,45 +231,13 @@ class EvolutionCalendarStore final : public CalendarStore {
     if (reads.empty()) return events;
     const auto calendarsDeadline = EvolutionClock::now() + kCalendarsTime;
 
-    std::vector<AsyncCallPtr> calls;
-    for (auto& read : reads) calls.push_back(read->call = startConnect(read->source.get()));
-    waitForCalls(calls, calendarsDeadline);
-    calls.clear();
-    const std::string query = windowQuery(window);
-    for (auto& read : reads) {
-      auto client = finishConnect(read->call, kCalendarsTime);
-      read->call.reset();
-      if (auto* reason = std::get_if<std::string>(&client)) {
-        read->error = *reason;
-        continue;
-      }
-      read->client = std::move(std::get<GObjectPtr<EClient>>(client));
-      read->call = std::make_shared<AsyncCall>();
-      e_cal_client_get_object_list(calClient(*read), query.c_str(), read->call->cancellable.get(), asyncCallReady,
-                                   asyncCallData(read->call));
-      calls.push_back(read->call);
-    }
-    waitForCalls(calls, calendarsDeadline);
-    calls.clear();
-    for (auto& read : reads) {
-      if (!read->call) continue;
-      finishQuery(*read);
-      if (!read->error.empty()) continue;
-      // The VTIMEZONEs of the zones the components name, each asked once.
-      std::set<std::string> names;
-      for (GSList* node = read->components.get(); node; node = node->next) {
-        if (icalcomponent* component = nativeOf(asComponent(node->data))) addZoneNames(component, names);
-      }
-      for (const std::string& name : names) {
-        auto call = std::make_shared<AsyncCall>();
-        e_cal_client_get_timezone(calClient(*read), name.c_str(), call->cancellable.get(), asyncCallReady,
-                                  asyncCallData(call));
-        read->zoneCalls.emplace(name, call);
-        calls.push_back(call);
-      }
-    }
+    std::vector<AsyncCallPtr> connects;
+    for (auto& read : reads) connects.push_back(read->call = startConnect(read->source.get()));
+    waitForCalls(connects, calendarsDeadline);
+    connects.clear();
+    waitForCalls(startQueries(reads, windowQuery(window)), calendarsDeadline);
     // A zone that is late or missing reads as a zone the calendar does not describe.
-    waitForCalls(calls, calendarsDeadline);
+    waitForCalls(startZoneCalls(reads), calendarsDeadline);
 
     const auto readingDeadline = began + kListingTime;
     int64_t eventBytes = kEventBytesPerListing;
@@ -327,25 +295,9 @@ class EvolutionCalendarStore final : public CalendarStore {
                         "events in Calendar."};
     }
 
-    const GObjectPtr<ICalComponent> calendar(i_cal_component_new_from_string(std::get<std::string>(text).c_str()));
-    const GObjectPtr<ICalComponent> vevent(
-        calendar ? i_cal_component_get_first_component(calendar.get(), I_CAL_VEVENT_COMPONENT) : nullptr);
-    if (!vevent) return StoreError{"The event could not be put into iCalendar form."};
-    const auto created = std::make_shared<AsyncCall>();
-    e_cal_client_create_object(calClient(read), vevent.get(), E_CAL_OPERATION_FLAG_NONE, created->cancellable.get(),
-                               asyncCallReady, asyncCallData(created));
-    if (!waitForCalls(std::vector<AsyncCallPtr>{created}, deadline)) {
-      return StoreError{kServiceName + " did not confirm the save within " + secondsText(kCalendarsTime) +
-                        "; the event may still appear in " + name + "."};
-    }
-    GError* raw = nullptr;
-    gchar* savedUid = nullptr;
-    const gboolean saved = e_cal_client_create_object_finish(calClient(read), created->result.get(), &savedUid, &raw);
-    const GErrorPtr error(raw);
-    const GCharPtr savedUidText(savedUid);
-    if (!saved)
-      return StoreError{"Could not save the event in " + name + ": " + sentence(messageOf(error.get(), "refused"))};
-    const std::string stored = savedUidText ? savedUidText.get() : uid;
+    const auto created = createEvent(read, std::get<std::string>(text), uid, name, deadline);
+    if (const auto* refused = std::get_if<StoreError>(&created)) return *refused;
+    const std::string& stored = std::get<std::string>(created);
 
     // Read back the one event, over a window that holds its start, as the files store does.
     const auto fetched = std::make_shared<AsyncCall>();
@@ -370,6 +322,75 @@ class EvolutionCalendarStore final : public CalendarStore {
   }
 
  private:
+  /// Starts the window's query on every calendar that opened; the calls to wait for.
+  static std::vector<AsyncCallPtr> startQueries(std::vector<std::unique_ptr<CalendarRead>>& reads,
+                                                const std::string& query) {
+    std::vector<AsyncCallPtr> calls;
+    for (auto& read : reads) {
+      auto client = finishConnect(read->call, kCalendarsTime);
+      read->call.reset();
+      if (auto* reason = std::get_if<std::string>(&client)) {
+        read->error = *reason;
+        continue;
+      }
+      read->client = std::move(std::get<GObjectPtr<EClient>>(client));
+      read->call = std::make_shared<AsyncCall>();
+      e_cal_client_get_object_list(calClient(*read), query.c_str(), read->call->cancellable.get(), asyncCallReady,
+                                   asyncCallData(read->call));
+      calls.push_back(read->call);
+    }
+    return calls;
+  }
+
+  /// Takes each query's answer and asks for the VTIMEZONEs of the zones its components name, each
+  /// once; the calls to wait for.
+  static std::vector<AsyncCallPtr> startZoneCalls(std::vector<std::unique_ptr<CalendarRead>>& reads) {
+    std::vector<AsyncCallPtr> calls;
+    for (auto& read : reads) {
+      if (!read->call) continue;
+      finishQuery(*read);
+      if (!read->error.empty()) continue;
+      std::set<std::string> names;
+      for (GSList* node = read->components.get(); node; node = node->next) {
+        if (icalcomponent* component = nativeOf(asComponent(node->data))) addZoneNames(component, names);
+      }
+      for (const std::string& name : names) {
+        auto call = std::make_shared<AsyncCall>();
+        e_cal_client_get_timezone(calClient(*read), name.c_str(), call->cancellable.get(), asyncCallReady,
+                                  asyncCallData(call));
+        read->zoneCalls.emplace(name, call);
+        calls.push_back(call);
+      }
+    }
+    return calls;
+  }
+
+  /// Creates the event of `text` in the calendar of `read`: the UID it was stored under, or why
+  /// not.
+  static std::variant<std::string, StoreError> createEvent(const CalendarRead& read, const std::string& text,
+                                                           const std::string& uid, const std::string& name,
+                                                           EvolutionClock::time_point deadline) {
+    const GObjectPtr<ICalComponent> calendar(i_cal_component_new_from_string(text.c_str()));
+    const GObjectPtr<ICalComponent> vevent(
+        calendar ? i_cal_component_get_first_component(calendar.get(), I_CAL_VEVENT_COMPONENT) : nullptr);
+    if (!vevent) return StoreError{"The event could not be put into iCalendar form."};
+    const auto created = std::make_shared<AsyncCall>();
+    e_cal_client_create_object(calClient(read), vevent.get(), E_CAL_OPERATION_FLAG_NONE, created->cancellable.get(),
+                               asyncCallReady, asyncCallData(created));
+    if (!waitForCalls(std::vector<AsyncCallPtr>{created}, deadline)) {
+      return StoreError{kServiceName + " did not confirm the save within " + secondsText(kCalendarsTime) +
+                        "; the event may still appear in " + name + "."};
+    }
+    GError* raw = nullptr;
+    gchar* savedUid = nullptr;
+    const gboolean saved = e_cal_client_create_object_finish(calClient(read), created->result.get(), &savedUid, &raw);
+    const GErrorPtr error(raw);
+    const GCharPtr savedUidText(savedUid);
+    if (!saved)
+      return StoreError{"Could not save the event in " + name + ": " + sentence(messageOf(error.get(), "refused"))};
+    return std::string(savedUidText ? savedUidText.get() : uid);
+  }
+
   /// The registry, connected once per run; throws when it cannot be reached in time. The registry
   /// is started first by name, as a desktop session's bus would start it: without that step a
   /// missing service reads as a registry without calendars.
