@@ -1,5 +1,8 @@
 #pragma once
 
+// The reader of calendar files on disk: one file, or every file of a calendar root, read into the
+// occurrences of a window within the budgets of the file and of the listing.
+
 #include <chrono>
 #include <cstdint>
 #include <string>

@@ -1,8 +1,9 @@
 #pragma once
 
-// The work that one calendar file may cause. One budget covers every step on the file: reading
-// its lines, the expansion of its time zones, its recurrence rules and the occurrences it keeps;
-// the deadline is the last guard for steps whose cost libical does not let us count.
+// The work that one calendar item (a vdir file, or one UID's components from evolution-data-server)
+// may cause. One budget covers every step on it: reading its lines, the expansion of its time
+// zones, its recurrence rules and the occurrences it keeps; the deadline is the last guard for
+// steps whose cost libical does not let us count.
 
 #include <chrono>
 #include <cstdint>
