@@ -33,9 +33,9 @@
 #include <libical/ical.h>
 
 #include "platform/bundle_info.h"
-#include "platform/linux/calendar/store/calendar_access_prompt.h"
-#include "platform/linux/calendar/ical/new_event_text.h"
 #include "platform/linux/calendar/ical/item_occurrences.h"
+#include "platform/linux/calendar/ical/new_event_text.h"
+#include "platform/linux/calendar/store/calendar_access_prompt.h"
 #include "platform/linux/evolution/evolution_bus.h"
 #include "platform/linux/evolution/evolution_calls.h"
 #include "platform/linux/evolution/evolution_handles.h"

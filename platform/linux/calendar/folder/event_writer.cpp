@@ -14,17 +14,12 @@
 #include <memory>
 
 #include <glib.h>
-#include <libical/ical.h>
 
 #include "common/command_line.h"
-#include "platform/linux/calendar/ical/ical_ptr.h"
 #include "platform/linux/calendar/folder/calendar_folders.h"
-#include "platform/linux/calendar/ical/new_event_text.h"
-#include "platform/linux/calendar/folder/file_reader.h"
 #include "platform/linux/calendar/folder/event_writer.h"
-#include "platform/linux/calendar/ical/exact_copies.h"
-#include "platform/linux/calendar/ical/zones_and_times.h"
-#include "platform/linux/support/glib_handles.h"
+#include "platform/linux/calendar/folder/file_reader.h"
+#include "platform/linux/calendar/ical/new_event_text.h"
 #include "platform/linux/support/durable_write.h"
 #include "platform/linux/support/posix_handles.h"
 

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 
-#include "platform/linux/calendar/ical/ical_ptr.h"
 #include "platform/linux/calendar/folder/calendar_folders.h"
 #include "platform/linux/calendar/folder/event_writer.h"
+#include "platform/linux/calendar/ical/ical_ptr.h"
 
 using namespace orvane::ical;
 

@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "platform/linux/calendar/folder/calendar_folders.h"
+#include "platform/linux/calendar/folder/file_reader.h"
+#include "platform/linux/calendar/folder/read_pool.h"
 #include "platform/linux/calendar/folder/root_walk.h"
 #include "platform/linux/calendar/ical/item_occurrences.h"
-#include "platform/linux/calendar/folder/read_pool.h"
-#include "platform/linux/calendar/folder/file_reader.h"
 #include "platform/linux/support/regular_file.h"
 
 using namespace orvane::ical;

@@ -1,7 +1,7 @@
 // Tests of the exact copies: written where needed, read while they agree with the visible value.
+#include "platform/linux/calendar/ical/bytes_parser.h"
 #include "platform/linux/calendar/ical/exact_copies.h"
 #include "platform/linux/calendar/ical/file_budget.h"
-#include "platform/linux/calendar/ical/bytes_parser.h"
 #include "platform/linux/calendar/ical/ical_ptr.h"
 
 #include <chrono>

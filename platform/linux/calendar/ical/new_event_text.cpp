@@ -19,8 +19,8 @@
 #include <libical/ical.h>
 
 #include "platform/linux/calendar/ical/exact_copies.h"
-#include "platform/linux/calendar/ical/zones_and_times.h"
 #include "platform/linux/calendar/ical/ical_ptr.h"
+#include "platform/linux/calendar/ical/zones_and_times.h"
 #include "platform/linux/support/glib_handles.h"
 
 namespace orvane::ical {

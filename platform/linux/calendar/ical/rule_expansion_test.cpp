@@ -1,6 +1,6 @@
 // Tests of the rule expansion, against libical's own iterator and against known dates.
-#include "platform/linux/calendar/ical/rule_expansion.h"
 #include "platform/linux/calendar/ical/ical_ptr.h"
+#include "platform/linux/calendar/ical/rule_expansion.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <set>
 #include <tuple>
 
-#include "platform/linux/calendar/ical/rule_expansion.h"
 #include "platform/linux/calendar/ical/exact_copies.h"
+#include "platform/linux/calendar/ical/rule_expansion.h"
 
 namespace orvane::ical {
 

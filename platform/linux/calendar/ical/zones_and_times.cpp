@@ -1,6 +1,6 @@
 // Wall times, zones and instants of iCalendar values: civil dates, zone lookup, conversions.
-#include "platform/linux/calendar/ical/zones_and_times.h"
 #include "platform/linux/calendar/ical/ical_ptr.h"
+#include "platform/linux/calendar/ical/zones_and_times.h"
 
 #include <cmath>
 #include <ctime>

@@ -15,8 +15,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/linux/calendar/index/index_codec.h"
 #include "platform/linux/calendar/folder/root_walk.h"
+#include "platform/linux/calendar/index/index_codec.h"
 #include "platform/linux/calendar/index/sqlite_ptr.h"
 
 namespace orvane::calendar_index {

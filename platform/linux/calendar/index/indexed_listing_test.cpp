@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/linux/calendar/folder/file_reader.h"
 #include "platform/linux/calendar/index/index_codec.h"
 #include "platform/linux/calendar/index/indexed_listing.h"
-#include "platform/linux/calendar/folder/file_reader.h"
 
 using namespace orvane::calendar_folder;
 

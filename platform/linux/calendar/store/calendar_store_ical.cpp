@@ -4,11 +4,11 @@
 #include "platform/linux/calendar/store/calendar_store_ical.h"
 
 #include "platform/bundle_info.h"
-#include "platform/linux/calendar/store/calendar_access_prompt.h"
 #include "platform/linux/calendar/folder/calendar_folders.h"
-#include "platform/linux/calendar/index/indexed_listing.h"
-#include "platform/linux/calendar/folder/read_pool.h"
 #include "platform/linux/calendar/folder/event_writer.h"
+#include "platform/linux/calendar/folder/read_pool.h"
+#include "platform/linux/calendar/index/indexed_listing.h"
+#include "platform/linux/calendar/store/calendar_access_prompt.h"
 
 using namespace orvane::calendar_folder;
 using namespace orvane::calendar_index;
