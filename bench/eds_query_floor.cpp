@@ -1,6 +1,8 @@
-// The floor of any reader of evolution-data-server: connects to the registry, opens one calendar
-// (without waiting for its backend to report itself connected, as the helper does), runs one query
-// and counts the components it gives. Nothing else: no time zones, no expansion, no output.
+// Benchmark floor: one evolution-data-server query, the least any reader of it does.
+//
+// Connects to the registry, opens one calendar (without waiting for its backend to report itself
+// connected, as the helper does), runs one query and counts the components it gives. Nothing else:
+// no time zones, no expansion, no output.
 //
 // usage: eds_query_floor SOURCE_UID QUERY
 #include <cstdio>

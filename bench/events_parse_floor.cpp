@@ -1,5 +1,7 @@
-// The floor under `calendar-helper events`: walks the calendar root the same way, reads every
-// .ics file and parses it with libical, and does nothing else. Prints the number of files parsed.
+// Benchmark floor: the calendar root walked and every .ics file parsed by libical, nothing more.
+//
+// The floor under `calendar-helper events`: walks the calendar root the same way, reads every .ics
+// file and parses it with libical, and does nothing else. Prints the number of files parsed.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +11,9 @@
 
 #include <libical/ical.h>
 
-#include "calendar_root.h"
+#include "platform/linux/calendar/folder/root_walk.h"
 
+namespace orvane::bench {
 namespace {
 
 bool parse(const std::string& path) {
@@ -36,6 +39,7 @@ bool parse(const std::string& path) {
 }
 
 }  // namespace
+}  // namespace orvane::bench
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -43,8 +47,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   long parsed = 0;
-  walkCalendarRoot(
-      argv[1], [](const std::string&) {}, [&](const std::string& file) { parsed += parse(file); });
+  orvane::calendar_folder::walkCalendarRoot(argv[1], [&](const orvane::calendar_folder::WalkedFolder& folder) {
+    for (const std::string& file : folder.files) parsed += orvane::bench::parse(folder.path + "/" + file);
+  });
   std::printf("%ld\n", parsed);
   return 0;
 }

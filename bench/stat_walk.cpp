@@ -1,3 +1,5 @@
+// Benchmark floor: the calendar root walked and every file stat'ed, nothing read.
+//
 // The least a listing that trusts nothing can do: walks the calendar root as `calendar-helper
 // events` does and stats every .ics file and every displayname, reading none of them. Prints the
 // number of files stat'ed.
@@ -6,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "calendar_root.h"
+#include "platform/linux/calendar/folder/root_walk.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -15,9 +17,10 @@ int main(int argc, char** argv) {
   }
   long stated = 0;
   struct stat info {};
-  walkCalendarRoot(
-      argv[1], [&](const std::string& folder) { stated += ::stat((folder + "/displayname").c_str(), &info) == 0; },
-      [&](const std::string& file) { stated += ::stat(file.c_str(), &info) == 0; });
+  orvane::calendar_folder::walkCalendarRoot(argv[1], [&](const orvane::calendar_folder::WalkedFolder& folder) {
+    stated += ::stat((folder.path + "/displayname").c_str(), &info) == 0;
+    for (const std::string& file : folder.files) stated += ::stat((folder.path + "/" + file).c_str(), &info) == 0;
+  });
   std::printf("%ld\n", stated);
   return 0;
 }

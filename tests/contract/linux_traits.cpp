@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/calendar/calendar_store_ical.h"
+#include "platform/linux/calendar/store/calendar_store_ical.h"
 #include "tests/contract/fake_traits.h"
 #include "tests/contract/local_http_server.h"
 #include "tests/support/test_home.h"
@@ -192,7 +192,9 @@ const PrivateBus& privateBus() {
 }  // namespace
 
 IcalCalendarStoreTraits::IcalCalendarStoreTraits() { freshFixtures(); }
-std::unique_ptr<CalendarStore> IcalCalendarStoreTraits::makeStore() { return makeFilesCalendarStore(); }
+std::unique_ptr<CalendarStore> IcalCalendarStoreTraits::makeStore() {
+  return orvane::calendar_files::makeFilesCalendarStore();
+}
 std::string IcalCalendarStoreTraits::defaultCalendarTitle() const { return kCalendarTitle; }
 void IcalCalendarStoreTraits::recordDecision(int rawState) { record("calendar", rawState); }
 void IcalCalendarStoreTraits::answerPrompts(PromptAnswer given) { answer(given); }

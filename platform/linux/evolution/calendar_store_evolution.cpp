@@ -1,11 +1,12 @@
-// The calendar store over evolution-data-server (EDS), where a GNOME-like desktop keeps the
-// user's calendars: local ones, and Google, CalDAV or Exchange accounts added through GNOME Online
-// Accounts. It lists every enabled calendar that is selected for display, titled by its display
-// name, and saves new events in the registry's default calendar. EDS answers the window's query
-// with the stored iCalendar components; each UID's components (its series and their overrides)
-// are read by the same iCalendar core as a vdir file, so the same data lists the same way in both
-// stores. The permission is the privacy records' and the prompt's, as for the files: EDS has no
-// permission of its own.
+// The calendar store over evolution-data-server (EDS), read through the iCalendar core.
+//
+// EDS is where a GNOME-like desktop keeps the user's calendars: local ones, and Google, CalDAV or
+// Exchange accounts added through GNOME Online Accounts. It lists every enabled calendar that is
+// selected for display, titled by its display name, and saves new events in the registry's default
+// calendar. EDS answers the window's query with the stored iCalendar components; each UID's
+// components (its series and their overrides) are read by the same iCalendar core as a vdir file,
+// so the same data lists the same way in both stores. The permission is the privacy records' and
+// the prompt's, as for the files: EDS has no permission of its own.
 //
 // Every wait is bounded. The registry is given kRegistryTime: its first start here takes 2 to 3 s
 // (the bus starts the registry, which starts dconf). The calendars are then opened and asked
@@ -32,15 +33,17 @@
 #include <libical/ical.h>
 
 #include "platform/bundle_info.h"
-#include "platform/linux/calendar/calendar_access_prompt.h"
-#include "platform/linux/calendar/calendar_new_event_ical.h"
-#include "platform/linux/calendar/calendar_object_ical.h"
-#include "platform/linux/calendar/calendar_reader_ical.h"
+#include "platform/linux/calendar/ical/item_occurrences.h"
+#include "platform/linux/calendar/ical/new_event_text.h"
+#include "platform/linux/calendar/store/calendar_access_prompt.h"
 #include "platform/linux/evolution/evolution_bus.h"
 #include "platform/linux/evolution/evolution_calls.h"
 #include "platform/linux/evolution/evolution_handles.h"
 
-using namespace orvane;
+using namespace orvane::calendar_files;
+using namespace orvane::ical;
+
+namespace orvane::evolution {
 
 namespace {
 
@@ -204,8 +207,8 @@ void readComponents(const CalendarRead& read, const Window& window, EvolutionClo
     text += "END:VCALENDAR\r\n";
     std::string().swap(item.events);
     FileBudget budget{kStepsPerCalendarItem, kOccurrencesPerCalendarItem,
-                      std::min(EvolutionClock::now() + kTimePerCalendarFile, deadline)};
-    readCalendarText(text, item.uid, read.title, window, budget, eventBytes, out);
+                      std::min(EvolutionClock::now() + kTimePerCalendarItem, deadline)};
+    appendItemOccurrences(text, item.uid, read.title, window, budget, eventBytes, out);
   }
 }
 
@@ -228,45 +231,13 @@ class EvolutionCalendarStore final : public CalendarStore {
     if (reads.empty()) return events;
     const auto calendarsDeadline = EvolutionClock::now() + kCalendarsTime;
 
-    std::vector<AsyncCallPtr> calls;
-    for (auto& read : reads) calls.push_back(read->call = startConnect(read->source.get()));
-    waitForCalls(calls, calendarsDeadline);
-    calls.clear();
-    const std::string query = windowQuery(window);
-    for (auto& read : reads) {
-      auto client = finishConnect(read->call, kCalendarsTime);
-      read->call.reset();
-      if (auto* reason = std::get_if<std::string>(&client)) {
-        read->error = *reason;
-        continue;
-      }
-      read->client = std::move(std::get<GObjectPtr<EClient>>(client));
-      read->call = std::make_shared<AsyncCall>();
-      e_cal_client_get_object_list(calClient(*read), query.c_str(), read->call->cancellable.get(), asyncCallReady,
-                                   asyncCallData(read->call));
-      calls.push_back(read->call);
-    }
-    waitForCalls(calls, calendarsDeadline);
-    calls.clear();
-    for (auto& read : reads) {
-      if (!read->call) continue;
-      finishQuery(*read);
-      if (!read->error.empty()) continue;
-      // The VTIMEZONEs of the zones the components name, each asked once.
-      std::set<std::string> names;
-      for (GSList* node = read->components.get(); node; node = node->next) {
-        if (icalcomponent* component = nativeOf(asComponent(node->data))) addZoneNames(component, names);
-      }
-      for (const std::string& name : names) {
-        auto call = std::make_shared<AsyncCall>();
-        e_cal_client_get_timezone(calClient(*read), name.c_str(), call->cancellable.get(), asyncCallReady,
-                                  asyncCallData(call));
-        read->zoneCalls.emplace(name, call);
-        calls.push_back(call);
-      }
-    }
+    std::vector<AsyncCallPtr> connects;
+    for (auto& read : reads) connects.push_back(read->call = startConnect(read->source.get()));
+    waitForCalls(connects, calendarsDeadline);
+    connects.clear();
+    waitForCalls(startQueries(reads, windowQuery(window)), calendarsDeadline);
     // A zone that is late or missing reads as a zone the calendar does not describe.
-    waitForCalls(calls, calendarsDeadline);
+    waitForCalls(startZoneCalls(reads), calendarsDeadline);
 
     const auto readingDeadline = began + kListingTime;
     int64_t eventBytes = kEventBytesPerListing;
@@ -324,7 +295,82 @@ class EvolutionCalendarStore final : public CalendarStore {
                         "events in Calendar."};
     }
 
-    const GObjectPtr<ICalComponent> calendar(i_cal_component_new_from_string(std::get<std::string>(text).c_str()));
+    const auto created = createEvent(read, std::get<std::string>(text), uid, name, deadline);
+    if (const auto* refused = std::get_if<StoreError>(&created)) return *refused;
+    const std::string& stored = std::get<std::string>(created);
+
+    // Read back the one event, over a window that holds its start, as the files store does.
+    const auto fetched = std::make_shared<AsyncCall>();
+    e_cal_client_get_object(calClient(read), stored.c_str(), nullptr, fetched->cancellable.get(), asyncCallReady,
+                            asyncCallData(fetched));
+    if (waitForCalls(std::vector<AsyncCallPtr>{fetched}, deadline)) {
+      ICalComponent* component = nullptr;
+      GError* readRaw = nullptr;
+      const gboolean found =
+          e_cal_client_get_object_finish(calClient(read), fetched->result.get(), &component, &readRaw);
+      const GErrorPtr readError(readRaw);
+      if (found && component) read.components.reset(g_slist_prepend(read.components.release(), component));
+    }
+    std::vector<CalendarEvent> events;
+    int64_t eventBytes = kEventBytesPerListing;
+    readComponents(read, Window{event.startDate - 1, event.startDate + 1}, EvolutionClock::now() + kTimePerCalendarItem,
+                   eventBytes, events);
+    for (auto& saved_ : events) {
+      if (saved_.calendarItemIdentifier == stored) return std::move(saved_);
+    }
+    return StoreError{"The event was saved in " + name + " but could not be read back."};
+  }
+
+ private:
+  /// Starts the window's query on every calendar that opened; the calls to wait for.
+  static std::vector<AsyncCallPtr> startQueries(std::vector<std::unique_ptr<CalendarRead>>& reads,
+                                                const std::string& query) {
+    std::vector<AsyncCallPtr> calls;
+    for (auto& read : reads) {
+      auto client = finishConnect(read->call, kCalendarsTime);
+      read->call.reset();
+      if (auto* reason = std::get_if<std::string>(&client)) {
+        read->error = *reason;
+        continue;
+      }
+      read->client = std::move(std::get<GObjectPtr<EClient>>(client));
+      read->call = std::make_shared<AsyncCall>();
+      e_cal_client_get_object_list(calClient(*read), query.c_str(), read->call->cancellable.get(), asyncCallReady,
+                                   asyncCallData(read->call));
+      calls.push_back(read->call);
+    }
+    return calls;
+  }
+
+  /// Takes each query's answer and asks for the VTIMEZONEs of the zones its components name, each
+  /// once; the calls to wait for.
+  static std::vector<AsyncCallPtr> startZoneCalls(std::vector<std::unique_ptr<CalendarRead>>& reads) {
+    std::vector<AsyncCallPtr> calls;
+    for (auto& read : reads) {
+      if (!read->call) continue;
+      finishQuery(*read);
+      if (!read->error.empty()) continue;
+      std::set<std::string> names;
+      for (GSList* node = read->components.get(); node; node = node->next) {
+        if (icalcomponent* component = nativeOf(asComponent(node->data))) addZoneNames(component, names);
+      }
+      for (const std::string& name : names) {
+        auto call = std::make_shared<AsyncCall>();
+        e_cal_client_get_timezone(calClient(*read), name.c_str(), call->cancellable.get(), asyncCallReady,
+                                  asyncCallData(call));
+        read->zoneCalls.emplace(name, call);
+        calls.push_back(call);
+      }
+    }
+    return calls;
+  }
+
+  /// Creates the event of `text` in the calendar of `read`: the UID it was stored under, or why
+  /// not.
+  static std::variant<std::string, StoreError> createEvent(const CalendarRead& read, const std::string& text,
+                                                           const std::string& uid, const std::string& name,
+                                                           EvolutionClock::time_point deadline) {
+    const GObjectPtr<ICalComponent> calendar(i_cal_component_new_from_string(text.c_str()));
     const GObjectPtr<ICalComponent> vevent(
         calendar ? i_cal_component_get_first_component(calendar.get(), I_CAL_VEVENT_COMPONENT) : nullptr);
     if (!vevent) return StoreError{"The event could not be put into iCalendar form."};
@@ -342,31 +388,9 @@ class EvolutionCalendarStore final : public CalendarStore {
     const GCharPtr savedUidText(savedUid);
     if (!saved)
       return StoreError{"Could not save the event in " + name + ": " + sentence(messageOf(error.get(), "refused"))};
-    const std::string stored = savedUidText ? savedUidText.get() : uid;
-
-    // Read back the one event, over a window that holds its start, as the files store does.
-    const auto fetched = std::make_shared<AsyncCall>();
-    e_cal_client_get_object(calClient(read), stored.c_str(), nullptr, fetched->cancellable.get(), asyncCallReady,
-                            asyncCallData(fetched));
-    if (waitForCalls(std::vector<AsyncCallPtr>{fetched}, deadline)) {
-      ICalComponent* component = nullptr;
-      GError* readRaw = nullptr;
-      const gboolean found =
-          e_cal_client_get_object_finish(calClient(read), fetched->result.get(), &component, &readRaw);
-      const GErrorPtr readError(readRaw);
-      if (found && component) read.components.reset(g_slist_prepend(read.components.release(), component));
-    }
-    std::vector<CalendarEvent> events;
-    int64_t eventBytes = kEventBytesPerListing;
-    readComponents(read, Window{event.startDate - 1, event.startDate + 1}, EvolutionClock::now() + kTimePerCalendarFile,
-                   eventBytes, events);
-    for (auto& saved_ : events) {
-      if (saved_.calendarItemIdentifier == stored) return std::move(saved_);
-    }
-    return StoreError{"The event was saved in " + name + " but could not be read back."};
+    return std::string(savedUidText ? savedUidText.get() : uid);
   }
 
- private:
   /// The registry, connected once per run; throws when it cannot be reached in time. The registry
   /// is started first by name, as a desktop session's bus would start it: without that step a
   /// missing service reads as a registry without calendars.
@@ -437,3 +461,5 @@ class EvolutionCalendarStore final : public CalendarStore {
 }  // namespace
 
 std::unique_ptr<CalendarStore> makeEvolutionCalendarStore() { return std::make_unique<EvolutionCalendarStore>(); }
+
+}  // namespace orvane::evolution

@@ -1,6 +1,7 @@
-// The session bus that evolution-data-server is on. Only a bus that is there is used (the
-// address in the environment, else the runtime folder's `bus` socket): GLib would otherwise start
-// one of its own through dbus-launch.
+// Finds the session bus that evolution-data-server is on, and whether its registry is there.
+//
+// Only a bus that is there is used (the address in the environment, else the runtime folder's `bus`
+// socket): GLib would otherwise start one of its own through dbus-launch.
 #include "platform/linux/evolution/evolution_bus.h"
 
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 #include "platform/linux/evolution/calendar_store_evolution.h"
 #include "platform/linux/evolution/evolution_calls.h"
 #include "platform/linux/support/glib_handles.h"
+
+namespace orvane::evolution {
 
 namespace {
 
@@ -62,3 +65,5 @@ bool evolutionRegistryOnSessionBus() {
   g_dbus_connection_close(connection.get(), nullptr, nullptr, nullptr);
   return owned;
 }
+
+}  // namespace orvane::evolution

@@ -1,6 +1,9 @@
+// Runs evolution-data-server's asynchronous calls on the main context, each within a deadline.
 #include "platform/linux/evolution/evolution_calls.h"
 
 #include <algorithm>
+
+namespace orvane::evolution {
 
 void asyncCallReady(GObject* /*source*/, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<AsyncCallPtr> call(static_cast<AsyncCallPtr*>(data));
@@ -33,3 +36,5 @@ bool runMainContextUntil(const std::function<bool()>& done, EvolutionClock::time
 std::string messageOf(const GError* error, const std::string& fallback) {
   return error && error->message && *error->message ? std::string(error->message) : fallback;
 }
+
+}  // namespace orvane::evolution

@@ -13,6 +13,8 @@
 
 #include "platform/linux/support/glib_handles.h"
 
+namespace orvane::evolution {
+
 using EvolutionClock = std::chrono::steady_clock;
 
 struct AsyncCall {
@@ -52,3 +54,5 @@ bool waitForCalls(const Calls& calls, EvolutionClock::time_point deadline) {
   }
   return all;
 }
+
+}  // namespace orvane::evolution

@@ -8,6 +8,8 @@
 #include <gio/gio.h>
 #include <libical/ical.h>
 
+namespace orvane::evolution {
+
 struct GObjectListFree {
   void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
 };
@@ -25,3 +27,5 @@ struct IcalStringFree {
 };
 /// A string that libical hands over (the _r functions).
 using IcalStringPtr = std::unique_ptr<char, IcalStringFree>;
+
+}  // namespace orvane::evolution

@@ -1,0 +1,21 @@
+#pragma once
+
+// Owning handles for the SQLite values that the calendar index holds.
+
+#include <memory>
+
+#include <sqlite3.h>
+
+namespace orvane::calendar_index {
+
+struct SqliteClose {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using SqlitePtr = std::unique_ptr<sqlite3, SqliteClose>;
+
+struct SqliteFinalize {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using SqliteStatementPtr = std::unique_ptr<sqlite3_stmt, SqliteFinalize>;
+
+}  // namespace orvane::calendar_index
