@@ -66,11 +66,20 @@ function(orvane_library name type)
 endfunction()
 
 # orvane_program(NAME source... [LIBS target...]): an executable whose sources are listed.
+# Headers among the sources are the program's own, reachable by it alone.
 function(orvane_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBS")
   add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${arg_LIBS})
   orvane_mark_listed(${arg_UNPARSED_ARGUMENTS})
+  set(headers ${arg_UNPARSED_ARGUMENTS})
+  list(FILTER headers INCLUDE REGEX "\\.h$")
+  if(headers)
+    set(staged ${CMAKE_BINARY_DIR}/include/${name})
+    file(REMOVE_RECURSE ${staged})
+    orvane_stage_headers(${staged}/private ${headers})
+    target_include_directories(${name} PRIVATE ${staged}/private)
+  endif()
 endfunction()
 
 # orvane_test(NAME source... LIBS target... [PREFIX prefix]): one GoogleTest executable registered

@@ -12,7 +12,3 @@ std::optional<std::string> platformSetting(const std::string& group, const std::
 bool platformSettingBool(const std::string& group, const std::string& key, bool fallback);
 
 }  // namespace orvane::linux_process
-
-// The calendar back ends still name these unqualified; the merge that qualifies them there
-// removes this.
-using namespace orvane::linux_process;  // NOLINT(google-global-names-in-headers)

@@ -20,6 +20,8 @@
 #include "tests/contract/local_http_server.h"
 #include "tests/support/test_home.h"
 
+using namespace orvane::linux_support;
+
 namespace orvane::test_support {
 
 namespace fs = std::filesystem;

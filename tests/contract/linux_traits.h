@@ -51,7 +51,7 @@ class GeoClueLocationManagerTraits {
 
  private:
   void startService(const std::string& mode);
-  GObjectPtr<GSubprocess> service_;
+  linux_support::GObjectPtr<GSubprocess> service_;
 };
 
 // The Nominatim geocoder against a loopback server that answers as Nominatim does.

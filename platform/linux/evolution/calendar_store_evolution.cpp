@@ -41,6 +41,7 @@
 #include "platform/linux/evolution/evolution_handles.h"
 
 using namespace orvane::calendar_files;
+using namespace orvane::linux_support;
 using namespace orvane::ical;
 
 namespace orvane::evolution {

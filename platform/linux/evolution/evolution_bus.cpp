@@ -14,6 +14,8 @@
 #include "platform/linux/evolution/evolution_calls.h"
 #include "platform/linux/support/glib_handles.h"
 
+using namespace orvane::linux_support;
+
 namespace orvane::evolution {
 
 namespace {

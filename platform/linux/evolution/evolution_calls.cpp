@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+using namespace orvane::linux_support;
+
 namespace orvane::evolution {
 
 void asyncCallReady(GObject* /*source*/, GAsyncResult* result, gpointer data) {

@@ -19,8 +19,8 @@ using EvolutionClock = std::chrono::steady_clock;
 
 struct AsyncCall {
   bool done = false;
-  GObjectPtr<GAsyncResult> result;
-  GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+  linux_support::GObjectPtr<GAsyncResult> result;
+  linux_support::GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
 };
 using AsyncCallPtr = std::shared_ptr<AsyncCall>;
 

@@ -31,7 +31,3 @@ AskResult askAndRecord(const std::string& service, const std::string& bundleId, 
                        const std::string& message, const std::string& grantWord, const std::string& refuseWord);
 
 }  // namespace orvane::linux_privacy
-
-// The calendar back ends still name these unqualified; the merge that qualifies them there
-// removes this.
-using namespace orvane::linux_privacy;  // NOLINT(google-global-names-in-headers)

@@ -22,7 +22,3 @@ std::optional<std::string> writePrivacyGrant(const std::string& bundleId, const 
                                              const std::optional<std::string>& value);
 
 }  // namespace orvane::linux_privacy
-
-// The calendar back ends still name these unqualified; the merge that qualifies them there
-// removes this.
-using namespace orvane::linux_privacy;  // NOLINT(google-global-names-in-headers)

@@ -35,7 +35,3 @@ int rawStateOfEntry(const std::string& service, const std::optional<std::string>
 bool isPrivacyValue(const std::string& service, const std::string& value);
 
 }  // namespace orvane::linux_privacy
-
-// The calendar back ends still name these unqualified; the merge that qualifies them there
-// removes this.
-using namespace orvane::linux_privacy;  // NOLINT(google-global-names-in-headers)

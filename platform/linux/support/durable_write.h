@@ -13,7 +13,3 @@ bool writeAll(int fd, std::string_view bytes);
 bool syncFolder(const std::string& folder);
 
 }  // namespace orvane::linux_support
-
-// The calendar and evolution back ends and the contract tests still name these unqualified; the
-// merge that qualifies them there removes this.
-using namespace orvane::linux_support;  // NOLINT(google-global-names-in-headers)

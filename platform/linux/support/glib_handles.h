@@ -107,7 +107,3 @@ class OnDefaultContext {
 };
 
 }  // namespace orvane::linux_support
-
-// The calendar and evolution back ends and the contract tests still name these unqualified; the
-// merge that qualifies them there removes this.
-using namespace orvane::linux_support;  // NOLINT(google-global-names-in-headers)

@@ -26,7 +26,3 @@ RegularFileRead readRegularFileAt(int folderFd, const std::string& name, std::si
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes);
 
 }  // namespace orvane::linux_support
-
-// The calendar and evolution back ends and the contract tests still name these unqualified; the
-// merge that qualifies them there removes this.
-using namespace orvane::linux_support;  // NOLINT(google-global-names-in-headers)

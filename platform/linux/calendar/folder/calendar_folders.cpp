@@ -10,6 +10,10 @@
 #include "platform/linux/settings.h"
 #include "platform/linux/support/regular_file.h"
 
+using namespace orvane::common;
+using namespace orvane::linux_support;
+using namespace orvane::linux_process;
+
 namespace orvane::calendar_folder {
 
 bool isPlainFolderName(const std::string& name) {

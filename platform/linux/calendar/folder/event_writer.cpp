@@ -23,7 +23,9 @@
 #include "platform/linux/support/durable_write.h"
 #include "platform/linux/support/posix_handles.h"
 
+using namespace orvane::common;
 using namespace orvane::ical;
+using namespace orvane::linux_support;
 
 namespace orvane::calendar_folder {
 

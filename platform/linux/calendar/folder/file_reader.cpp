@@ -12,6 +12,7 @@
 #include "platform/linux/support/regular_file.h"
 
 using namespace orvane::ical;
+using namespace orvane::linux_support;
 
 namespace orvane::calendar_folder {
 

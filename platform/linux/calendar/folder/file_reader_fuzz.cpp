@@ -10,6 +10,8 @@
 
 #include "platform/linux/calendar/folder/file_reader.h"
 
+using namespace orvane;
+
 namespace {
 
 int file = -1;

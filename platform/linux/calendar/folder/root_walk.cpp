@@ -9,6 +9,8 @@
 #include "platform/linux/support/posix_handles.h"
 #include "platform/linux/support/regular_file.h"
 
+using namespace orvane::linux_support;
+
 namespace orvane::calendar_folder {
 
 namespace {

@@ -10,6 +10,8 @@
 #include "platform/linux/calendar/ical/content_lines.h"
 #include "platform/linux/support/glib_handles.h"
 
+using namespace orvane::linux_support;
+
 namespace orvane::ical {
 
 namespace {

@@ -23,6 +23,8 @@
 #include "platform/linux/calendar/ical/zones_and_times.h"
 #include "platform/linux/support/glib_handles.h"
 
+using namespace orvane::linux_support;
+
 namespace orvane::ical {
 
 namespace {

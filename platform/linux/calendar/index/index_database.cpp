@@ -17,6 +17,7 @@
 #include "platform/linux/support/posix_handles.h"
 
 using namespace orvane::calendar_folder;
+using namespace orvane::linux_support;
 
 namespace orvane::calendar_index {
 

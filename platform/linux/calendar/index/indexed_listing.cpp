@@ -28,6 +28,7 @@
 
 using namespace orvane::calendar_folder;
 using namespace orvane::ical;
+using namespace orvane::linux_support;
 
 namespace orvane::calendar_index {
 

@@ -11,6 +11,9 @@
 #include "platform/linux/privacy/privacy_grants.h"
 #include "platform/linux/privacy/privacy_vocabulary.h"
 
+using namespace orvane::common;
+using namespace orvane::linux_privacy;
+
 namespace orvane::calendar_files {
 
 namespace {

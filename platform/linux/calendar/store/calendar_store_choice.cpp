@@ -14,6 +14,7 @@
 
 using namespace orvane::calendar_folder;
 using namespace orvane::evolution;
+using namespace orvane::linux_process;
 
 namespace orvane::calendar_files {
 
