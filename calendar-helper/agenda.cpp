@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <tuple>
 #include <unordered_map>
 
 #include "calendar-helper/access.h"
 #include "common/calendar_arithmetic.h"
 #include "common/epoch_ms.h"
+#include "common/json_string.h"
 #include "common/text.h"
 #include "platform/run_loop.h"
 
@@ -20,9 +22,26 @@ namespace {
 
 constexpr std::size_t kDescriptionCharacters = 400;
 
+/// A duplicate group's key: the number of its normalised title, its start and end in milliseconds.
+using GroupKey = std::tuple<std::size_t, int64_t, int64_t>;
+
+struct GroupKeyHash {
+  std::size_t operator()(const GroupKey& key) const {
+    const auto mix = [](std::size_t seed, std::size_t value) {
+      return seed ^ (value + 0x9e3779b97f4a7c15 + (seed << 6) + (seed >> 2));
+    };
+    return mix(mix(std::get<0>(key), std::hash<int64_t>{}(std::get<1>(key))), std::hash<int64_t>{}(std::get<2>(key)));
+  }
+};
+
 /// `now` moved in the user's calendar, or `now` when the calendar cannot get there.
 double movedInCalendar(double now, CalendarUnit unit, int64_t amount) {
   return movedInUserCalendar(now, unit, amount).value_or(now);
+}
+
+/// The title (none: empty) trimmed, lowercased, with white space collapsed, in NFC.
+std::string normalizedTitle(const CalendarEvent& event) {
+  return normalizedNFC(collapseWhitespace(lowercased(trimWhitespaceAndNewlines(event.title.value_or("")))));
 }
 
 }  // namespace
@@ -38,9 +57,8 @@ AgendaWindow agendaWindow(double now, int64_t daysAhead, int64_t lookbackHours) 
 }
 
 std::string dedupKey(const CalendarEvent& event) {
-  const std::string title =
-      normalizedNFC(collapseWhitespace(lowercased(trimWhitespaceAndNewlines(event.title.value_or("")))));
-  return title + "|" + std::to_string(epochMs(event.startDate)) + "|" + std::to_string(epochMs(event.endDate));
+  return normalizedTitle(event) + "|" + std::to_string(epochMs(event.startDate)) + "|" +
+         std::to_string(epochMs(event.endDate));
 }
 
 int detailScore(const CalendarEvent& event) {
@@ -49,32 +67,53 @@ int detailScore(const CalendarEvent& event) {
   return (hasLocation ? 2 : 0) + (hasNotes ? 1 : 0);
 }
 
-Payload eventRecord(const CalendarEvent& event) {
-  Payload record;
-  record["uid"] = event.eventIdentifier.value_or(event.calendarItemIdentifier);
-  record["title"] = event.title.value_or("Untitled");
-  record["start"] = epochMs(event.startDate);
-  record["end"] = epochMs(event.endDate);
-  record["allDay"] = event.isAllDay;
-  record["calendar"] = event.calendarTitle.value_or("");
-  if (event.location && !event.location->empty()) record["location"] = *event.location;
-  if (event.notes && !event.notes->empty()) {
-    record["description"] = prefixCharacters(*event.notes, kDescriptionCharacters);
+bool eventRecord(const CalendarEvent& event, std::string& out) {
+  const std::size_t before = out.size();
+  const auto text = [&](const char* member, std::string_view value) {
+    out += member;
+    return appendJSONString(out, value);
+  };
+  const auto number = [&](const char* member, int64_t value) { out.append(member).append(std::to_string(value)); };
+  bool written = text("{\"uid\":", event.eventIdentifier ? *event.eventIdentifier : event.calendarItemIdentifier) &&
+                 text(",\"title\":", event.title ? *event.title : "Untitled");
+  number(",\"start\":", epochMs(event.startDate));
+  number(",\"end\":", epochMs(event.endDate));
+  out += event.isAllDay ? ",\"allDay\":true" : ",\"allDay\":false";
+  written = written && text(",\"calendar\":", event.calendarTitle ? *event.calendarTitle : "");
+  if (written && event.location && !event.location->empty()) written = text(",\"location\":", *event.location);
+  if (written && event.notes && !event.notes->empty()) {
+    written = text(",\"description\":", prefixCharacters(*event.notes, kDescriptionCharacters));
   }
-  return record;
+  out += '}';
+  if (!written) out.resize(before);
+  return written;
 }
 
 std::vector<CalendarEvent> collapsedAgenda(std::vector<CalendarEvent> events) {
-  std::stable_sort(events.begin(), events.end(),
-                   [](const CalendarEvent& a, const CalendarEvent& b) { return a.startDate < b.startDate; });
-  // Each key maps to the position of its group; the group's survivor sits there.
-  std::unordered_map<std::string, std::size_t> groups;
+  // Sorted by position, so that the events themselves move once, into the agenda.
+  std::vector<std::size_t> order(events.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&events](std::size_t a, std::size_t b) { return events[a].startDate < events[b].startDate; });
+  // Each key (normalised title, start and end in milliseconds: dedupKey's parts) maps to the
+  // position of its group; the group's survivor sits there. A title is normalised once, however
+  // many occurrences share it.
+  std::unordered_map<std::string, std::size_t> titles;  // title as given -> its normalised form's number
+  std::unordered_map<GroupKey, std::size_t, GroupKeyHash> groups;
   std::vector<std::size_t> survivors;
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    const auto [group, added] = groups.try_emplace(dedupKey(events[i]), survivors.size());
+  std::unordered_map<std::string, std::size_t> normalised;
+  for (const std::size_t i : order) {
+    const CalendarEvent& event = events[i];
+    auto title = titles.find(event.title.value_or(""));
+    if (title == titles.end()) {
+      const auto form = normalised.try_emplace(normalizedTitle(event), normalised.size()).first;
+      title = titles.emplace(event.title.value_or(""), form->second).first;
+    }
+    const auto [group, added] =
+        groups.try_emplace({title->second, epochMs(event.startDate), epochMs(event.endDate)}, survivors.size());
     if (added) {
       survivors.push_back(i);
-    } else if (detailScore(events[survivors[group->second]]) < detailScore(events[i])) {
+    } else if (detailScore(events[survivors[group->second]]) < detailScore(event)) {
       survivors[group->second] = i;
     }
   }
@@ -84,24 +123,23 @@ std::vector<CalendarEvent> collapsedAgenda(std::vector<CalendarEvent> events) {
   return agenda;
 }
 
-std::vector<Payload> fetchEvents(Services& services, int64_t daysAhead, int64_t lookbackHours) {
+EventRecords fetchEvents(Services& services, int64_t daysAhead, int64_t lookbackHours) {
   ensureAccess(services);
   const AgendaWindow window = agendaWindow(epochSeconds(WallClock::now()), daysAhead, lookbackHours);
-  std::vector<Payload> records;
+  EventRecords records;
   for (const CalendarEvent& event : collapsedAgenda(services.store.events(window.start, window.end))) {
-    records.push_back(eventRecord(event));
+    if (records.count > 0) records.json += ',';
+    records.encodable = records.encodable && eventRecord(event, records.json);
+    ++records.count;
   }
   return records;
 }
 
-Payload listingPayload(std::vector<Payload> records) {
-  Payload payload;
-  payload["ok"] = true;
-  payload["source"] = "eventkit";
-  payload["updatedAt"] = epochMs(epochSeconds(WallClock::now()));
-  payload["eventCount"] = records.size();
-  payload["events"] = std::move(records);
-  return payload;
+std::optional<std::string> listingLine(const EventRecords& records) {
+  if (!records.encodable) return std::nullopt;
+  return "{\"ok\":true,\"source\":\"eventkit\",\"updatedAt\":" +
+         std::to_string(epochMs(epochSeconds(WallClock::now()))) + ",\"eventCount\":" + std::to_string(records.count) +
+         ",\"events\":[" + records.json + "]}";
 }
 
 }  // namespace orvane::calendar_helper

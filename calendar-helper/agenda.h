@@ -1,22 +1,31 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "common/json_line.h"
 #include "calendar-helper/services.h"
 #include "platform/calendar_store.h"
 
 namespace orvane::calendar_helper {
 
+/// Event records in listing order, written as JSON as they are made: a long agenda is written
+/// out once, and never held as payloads.
+struct EventRecords {
+  std::string json;  // the records separated by commas, without the brackets
+  std::size_t count = 0;
+  bool encodable = true;  // false: a text of an event is not UTF-8, and the listing cannot be written
+};
+
 /// The agenda: the events of the window from `lookbackHours` before now to `daysAhead` days
 /// after now, sorted by start, duplicates collapsed, as event records. Passes the access gate
 /// first; its AccessError goes to the caller.
-std::vector<common::Payload> fetchEvents(Services& services, int64_t daysAhead, int64_t lookbackHours);
+EventRecords fetchEvents(Services& services, int64_t daysAhead, int64_t lookbackHours);
 
-/// The listing payload around the records; `updatedAt` is read now.
-common::Payload listingPayload(std::vector<common::Payload> records);
+/// The listing payload's compact JSON line around the records, without the line feed;
+/// `updatedAt` is read now. None when the records cannot be written.
+std::optional<std::string> listingLine(const EventRecords& records);
 
 /// The store's query window, in the store's unit.
 struct AgendaWindow {
@@ -39,7 +48,8 @@ std::string dedupKey(const CalendarEvent& event);
 /// 2 for a non-empty location, plus 1 for non-empty notes.
 int detailScore(const CalendarEvent& event);
 
-/// The event's record in the listing.
-common::Payload eventRecord(const CalendarEvent& event);
+/// Appends the event's record in the listing to `out`, as compact JSON. False, with `out` as it
+/// was, when a text of the event is not UTF-8.
+bool eventRecord(const CalendarEvent& event, std::string& out);
 
 }  // namespace orvane::calendar_helper

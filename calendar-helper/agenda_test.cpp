@@ -7,7 +7,9 @@
 
 #include "calendar-helper/access.h"
 #include "calendar-helper/fake_services.h"
+#include "calendar-helper/output.h"
 #include "common/calendar_arithmetic.h"
+#include "common/json_line.h"
 
 namespace orvane::calendar_helper {
 namespace {
@@ -30,6 +32,12 @@ CalendarEvent withDetails(CalendarEvent e, std::optional<std::string> location, 
   e.location = std::move(location);
   e.notes = std::move(notes);
   return e;
+}
+
+/// The event's record, or "unwritable".
+std::string recordOf(const CalendarEvent& e) {
+  std::string out;
+  return eventRecord(e, out) ? out : "unwritable";
 }
 
 std::vector<std::string> uidsOf(const std::vector<CalendarEvent>& events) {
@@ -118,22 +126,41 @@ TEST(AgendaTest, KeyIsNormalisedTitleAndMilliseconds) {
 TEST(AgendaTest, RecordFields) {
   CalendarEvent full = withDetails(event("  Exact Title ", -86400.0005, 0.0005, "uid-1"), "   ", "Notes");
   full.isAllDay = true;
-  EXPECT_EQ(eventRecord(full).dump(),
-            R"({"uid":"uid-1","title":"  Exact Title ","start":-86400001,"end":1,"allDay":true,)"
-            R"("calendar":"Work","location":"   ","description":"Notes"})");
+  EXPECT_EQ(recordOf(full), R"({"uid":"uid-1","title":"  Exact Title ","start":-86400001,"end":1,"allDay":true,)"
+                            R"("calendar":"Work","location":"   ","description":"Notes"})");
 
   CalendarEvent bare = event(std::nullopt, 1.5, 2.25);
   bare.eventIdentifier.reset();
   bare.calendarTitle.reset();
   bare.location = "";
   bare.notes = "";
-  EXPECT_EQ(eventRecord(bare).dump(),
+  EXPECT_EQ(recordOf(bare),
             R"({"uid":"item-u","title":"Untitled","start":1500,"end":2250,"allDay":false,"calendar":""})");
 
   CalendarEvent emptyIds = event("", 0, 0);
   emptyIds.eventIdentifier = "";
-  EXPECT_EQ(eventRecord(emptyIds)["uid"], "");
-  EXPECT_EQ(eventRecord(emptyIds)["title"], "");
+  EXPECT_EQ(recordOf(emptyIds), R"({"uid":"","title":"","start":0,"end":0,"allDay":false,"calendar":"Work"})");
+
+  CalendarEvent escaped =
+      withDetails(event("a \"quoted\"\ttitle\x01", 0, 0, "back\\slash"), "caf\u00e9", "line\nbreak");
+  EXPECT_EQ(recordOf(escaped), R"({"uid":"back\\slash","title":"a \"quoted\"\ttitle\u0001","start":0,"end":0,)"
+                               R"("allDay":false,"calendar":"Work","location":"café","description":"line\nbreak"})");
+}
+
+TEST(AgendaTest, AnEventWithATextThatIsNotUTF8HasNoRecord) {
+  // In each text of the record: the whole record is refused, and what was written stays.
+  const std::string broken = "caf\xe9";
+  CalendarEvent inUid = event("t", 0, 0, broken);
+  CalendarEvent inTitle = event(broken, 0, 0);
+  CalendarEvent inCalendar = event("t", 0, 0);
+  inCalendar.calendarTitle = broken;
+  const CalendarEvent inLocation = withDetails(event("t", 0, 0), broken, {});
+  const CalendarEvent inNotes = withDetails(event("t", 0, 0), {}, broken);
+  for (const CalendarEvent& e : {inUid, inTitle, inCalendar, inLocation, inNotes}) {
+    std::string out = "[";
+    EXPECT_FALSE(eventRecord(e, out));
+    EXPECT_EQ(out, "[");
+  }
 }
 
 TEST(AgendaTest, DescriptionKeepsFourHundredCharacters) {
@@ -156,7 +183,7 @@ TEST(AgendaTest, DescriptionKeepsFourHundredCharacters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(eventRecord(withDetails(event("t", 0, 0), {}, c.notes))["description"], c.expected);
+    EXPECT_EQ(Payload::parse(recordOf(withDetails(event("t", 0, 0), {}, c.notes)))["description"], c.expected);
   }
 }
 
@@ -250,17 +277,30 @@ TEST_F(FetchTest, ListsTheStoresEventsForTheWindowAroundNow) {
                         withDetails(event("team ", now + 100, now + 150, "copy"), {}, {}),
                         withDetails(event("Team", now + 100, now + 150, "team"), "Room", {}),
                         event("Last week", now - 7 * 86400, now - 7 * 86400 + 60, "past")};
-  const std::vector<Payload> records = fetchEvents(fakes->services, 1, 1);
+  const EventRecords records = fetchEvents(fakes->services, 1, 1);
   const double after = secondsNow();
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0]["uid"], "team");
-  EXPECT_EQ(records[1]["uid"], "later");
+  EXPECT_EQ(records.count, 2u);
+  EXPECT_TRUE(records.encodable);
+  EXPECT_EQ(records.json, recordOf(withDetails(event("Team", now + 100, now + 150, "team"), "Room", {})) + "," +
+                              recordOf(event("Later", now + 200, now + 300, "later")));
 
-  const Payload payload = listingPayload(records);
-  EXPECT_EQ(payload["eventCount"], 2);
-  EXPECT_EQ(payload["source"], "eventkit");
+  const auto line = listingLine(records);
+  ASSERT_TRUE(line);
+  const Payload payload = Payload::parse(*line);
+  EXPECT_EQ(*line, R"({"ok":true,"source":"eventkit","updatedAt":)" + payload["updatedAt"].dump() +
+                       R"(,"eventCount":2,"events":[)" + records.json + "]}");
   EXPECT_GE(payload["updatedAt"].get<int64_t>(), static_cast<int64_t>(after * 1000));
-  EXPECT_EQ(payload["events"], Payload(records));
+}
+
+TEST_F(FetchTest, AnAgendaWithAnUnwritableTextHasNoListingLine) {
+  fake->status = CalendarAuthorization::fullAccess;
+  const double now = secondsNow();
+  fake->storedEvents = {event("fine", now + 100, now + 150, "a"), event("caf\xe9", now + 200, now + 250, "b")};
+  const EventRecords records = fetchEvents(fakes->services, 1, 1);
+  EXPECT_FALSE(records.encodable);
+  EXPECT_EQ(listingLine(records), std::nullopt);
+  EXPECT_EQ(lineEnding(listingLine(records)).line, kJsonEncodeLine);
+  EXPECT_EQ(lineEnding(listingLine(records)).status, 2);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ Ending runEvents(const std::vector<std::string>& args, Services& services) {
   const int64_t daysAhead = argValue("--days", args, 21);
   const int64_t lookbackHours = argValue("--lookback-hours", args, 12);
   try {
-    return payloadEnding(listingPayload(fetchEvents(services, daysAhead, lookbackHours)));
+    return lineEnding(listingLine(fetchEvents(services, daysAhead, lookbackHours)));
   } catch (const std::exception& error) {
     return payloadEnding(errorPayload(services.store, error));
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/json_line.h"
@@ -11,6 +12,10 @@ namespace orvane::calendar_helper {
 /// "ok" is false. A payload that cannot be written as JSON ends the run with the json-encode line
 /// on standard error and status 2.
 common::Ending payloadEnding(const common::Payload& payload);
+
+/// How a run that prints a successful payload's line ends: status 0; when the payload could not
+/// be written (none), as payloadEnding ends it.
+common::Ending lineEnding(const std::optional<std::string>& line);
 
 /// How a run with an unusable command line ends: the fixed line on standard error, status 2.
 common::Ending usageEnding(std::string line);

@@ -3,29 +3,11 @@
 
 #include <cstddef>
 
+#include "common/utf8_sequence.h"
+
 namespace orvane::common {
 
 namespace {
-
-// The bounds of the second byte of a well-formed sequence for each lead byte (the rest are
-// 0x80 to 0xBF), and the sequence's length; 0 for a byte that cannot start one. This is the
-// table of well-formed UTF-8 of the Unicode Standard (section 3.9), which excludes overlong
-// forms, surrogates and values above U+10FFFF.
-struct Lead {
-  std::size_t length;
-  unsigned char low, high;
-};
-
-Lead leadOf(unsigned char byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
-  if (byte == 0xE0) return {3, 0xA0, 0xBF};
-  if (byte == 0xED) return {3, 0x80, 0x9F};
-  if (byte >= 0xE1 && byte <= 0xEF) return {3, 0x80, 0xBF};
-  if (byte == 0xF0) return {4, 0x90, 0xBF};
-  if (byte == 0xF4) return {4, 0x80, 0x8F};
-  if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
-  return {0, 0, 0};
-}
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
@@ -43,23 +25,9 @@ std::string decodeUTF8Lossy(std::string_view bytes) {
       out.push_back(bytes[i++]);
       continue;
     }
-    const Lead lead = leadOf(byte);
-    std::size_t end = i + 1;  // past the longest well-formed start seen
-    if (lead.length != 0 && end < bytes.size()) {
-      const auto second = static_cast<unsigned char>(bytes[end]);
-      if (second >= lead.low && second <= lead.high) {
-        ++end;
-        while (end < i + lead.length && end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) {
-          ++end;
-        }
-      }
-    }
-    if (lead.length != 0 && end == i + lead.length) {
-      out.append(bytes.substr(i, lead.length));
-    } else {
-      out.append(kReplacement);
-    }
-    i = end;
+    const UTF8Sequence sequence = utf8SequenceAt(bytes, i);
+    out.append(sequence.wellFormed ? bytes.substr(i, sequence.end - i) : kReplacement);
+    i = sequence.end;
   }
   return out;
 }
