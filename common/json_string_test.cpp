@@ -37,16 +37,16 @@ TEST(AppendJSONString, WritesAndRefusesAsThePayloadWriterDoes) {
       std::string("\0\x01\x1f\x7f", 4),
       "\b\t\n\f\r",
       "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x91\x8d",
-      "\xf4\x8f\xbf\xbf",      // U+10FFFF, the last code point
+      "\xf4\x8f\xbf\xbf",          // U+10FFFF, the last code point
       "\xef\xbf\xbf\xee\x80\x80",  // U+FFFF and a private-use character
-      "\xc0\x80",              // overlong NUL
-      "\xe0\x80\x80",          // overlong in three bytes
-      "\xed\xa0\x80",          // a surrogate
-      "\xf4\x90\x80\x80",      // past U+10FFFF
+      "\xc0\x80",                  // overlong NUL
+      "\xe0\x80\x80",              // overlong in three bytes
+      "\xed\xa0\x80",              // a surrogate
+      "\xf4\x90\x80\x80",          // past U+10FFFF
       "\xf5\x80\x80\x80",
-      "\x80",                  // a lone continuation byte
-      "ok \xe2\x82",           // cut at the end
-      "\xe2\x82 then more",    // cut in the middle
+      "\x80",                // a lone continuation byte
+      "ok \xe2\x82",         // cut at the end
+      "\xe2\x82 then more",  // cut in the middle
       "\xff",
   };
   for (const std::string& text : cases) {
@@ -58,9 +58,30 @@ TEST(AppendJSONString, WritesAndRefusesAsThePayloadWriterDoes) {
 TEST(AppendJSONString, AgreesWithThePayloadWriterOnRandomTexts) {
   // Pieces that each meet a different branch: plain bytes, escapes, control characters, whole
   // sequences of every length, and bytes that start, end or break a sequence.
-  const std::string pieces[] = {"a", "Z", " ", "\"", "\\", "\n", std::string(1, '\0'), "\x1b", "\x7f", "\xc3\xa9",
-                                "\xe2\x82\xac", "\xf0\x9f\x91\x8d", "\xc3", "\xe2\x82", "\xf0\x9f", "\x80", "\xbf",
-                                "\xed\x9f\xbf", "\xed\xa0", "\xf4\x8f", "\xf4\x90", "\xc1", "\xfe"};
+  using namespace std::string_literals;
+  const std::string pieces[] = {"a"s,
+                                "Z"s,
+                                " "s,
+                                "\""s,
+                                "\\"s,
+                                "\n"s,
+                                "\0"s,
+                                "\x1b"s,
+                                "\x7f"s,
+                                "\xc3\xa9"s,
+                                "\xe2\x82\xac"s,
+                                "\xf0\x9f\x91\x8d"s,
+                                "\xed\x9f\xbf"s,
+                                "\xc3"s,
+                                "\xe2\x82"s,
+                                "\xf0\x9f"s,
+                                "\xed\xa0"s,
+                                "\xf4\x8f"s,
+                                "\x80"s,
+                                "\xbf"s,
+                                "\xf4\x90"s,
+                                "\xc1"s,
+                                "\xfe"s};
   std::mt19937 random(22);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> length(0, 12);

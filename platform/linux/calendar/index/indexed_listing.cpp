@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -98,6 +99,7 @@ class Listing {
     rebuild_ = snapshot_.environment() != environment_;
     if (!rebuild_) folders_ = snapshot_.folders();
     walkCalendarRoot(root_, [this](WalkedFolder& folder) { visit(folder); });
+    writePendingFolder();
     for (const auto& [name, folder] : folders_) {
       write([&name = name](IndexWriter& writer) { writer.removeFolder(name); });
     }
@@ -209,6 +211,7 @@ class Listing {
     const std::vector<std::vector<IndexedFile>> stored = storedFiles(folder, folderIndex);
     std::vector<KeptFile>& kept = keptByFolder_.emplace_back();
     std::vector<FileRead> reads = matchFiles(folder, stored, kept);
+    if (reads.empty()) writePendingFolder();
     readInOrder(
         reads.size(), workers_,
         [&](std::size_t i) {
@@ -216,6 +219,7 @@ class Listing {
           return bytesOf(reads[i].outcome.events);
         },
         [&](std::size_t i) {
+          if (i == 0) writePendingFolder();
           take(folder, title, reads[i]);
           return true;
         });
@@ -265,14 +269,16 @@ class Listing {
                                    std::vector<KeptFile>& kept) {
     std::vector<std::size_t> cursors(kFileParts);
     std::vector<FileRead> reads;
-    for (const std::string& name : folder.walked.files) {
+    const std::vector<std::optional<FileStamp>> stamps = stampsOf(folder);
+    for (std::size_t i = 0; i < folder.walked.files.size(); ++i) {
+      const std::string& name = folder.walked.files[i];
       const std::size_t part = filePartOf(name);
       const std::vector<IndexedFile>& files = stored[part];
       std::size_t& cursor = cursors[part];
       while (cursor < files.size() && files[cursor].name < name) forget(folder, files[cursor++]);
       const IndexedFile* row = cursor < files.size() && files[cursor].name == name ? &files[cursor++] : nullptr;
       const uint32_t position = positions_++;
-      if (row && reuse(folder, *row, name, position, kept, reads)) continue;
+      if (row && reuse(folder, *row, stamps[i], name, position, kept, reads)) continue;
       if (row) forget(folder, *row);
       // Its row, when the read keeps one, takes this place in the file list.
       reads.push_back({name, position, true, folder.nextFiles.size(), {}});
@@ -285,11 +291,28 @@ class Listing {
     return reads;
   }
 
+  /// The current stamps of a known folder's files, looked at on the listing's workers: in a
+  /// listing where little changed, that is most of its work. None for every file of a folder the
+  /// index does not know, whose files are all read.
+  std::vector<std::optional<FileStamp>> stampsOf(const FolderState& folder) const {
+    const std::vector<std::string>& files = folder.walked.files;
+    std::vector<std::optional<FileStamp>> stamps(files.size());
+    if (!folder.known) return stamps;
+    readInOrder(
+        files.size(), workers_,
+        [&](std::size_t i) {
+          stamps[i] = regularFileStamp(folder.walked.fd, files[i]);
+          return std::size_t{0};
+        },
+        [](std::size_t) { return true; });
+    return stamps;
+  }
+
   /// Whether the index's row of an unchanged file serves as it is: its events kept, nothing to
   /// list, or a read for the window only while the window lies in its cover.
-  bool reuse(FolderState& folder, const IndexedFile& row, const std::string& name, uint32_t position,
-             std::vector<KeptFile>& kept, std::vector<FileRead>& reads) const {
-    const std::optional<FileStamp> stamp = regularFileStamp(folder.walked.fd, name);
+  bool reuse(FolderState& folder, const IndexedFile& row, const std::optional<FileStamp>& stamp,
+             const std::string& name, uint32_t position, std::vector<KeptFile>& kept,
+             std::vector<FileRead>& reads) const {
     if (!stamp || row.stamp != stamp) return false;
     if (row.keeping == FileKeeping::allTime || (row.keeping == FileKeeping::cover && covers(row, window_))) {
       kept.push_back({row.id, position});
@@ -304,29 +327,46 @@ class Listing {
 
   /// Writes the folder's new state: only the parts of its file list that changed are made anew.
   void writeFolder(FolderState& folder) {
-    std::vector<std::vector<IndexedFile>> byPart(kFileParts);
-    for (IndexedFile& file : folder.nextFiles) {
-      const std::size_t part = filePartOf(file.name);
-      if (folder.dirtyParts[part]) byPart[part].push_back(std::move(file));
-    }
-    for (std::size_t part = 0; part < kFileParts; ++part) {
-      if (!folder.dirtyParts[part]) {
-        folder.next.parts[part] = folder.known ? std::move(folder.known->parts[part]) : std::string();
-      } else if (!byPart[part].empty()) {
-        encodeFiles(byPart[part], folder.next.parts[part]);
-      }
-    }
-    const std::vector<bool>& changedParts = folder.dirtyParts;
     std::sort(folder.weeks.begin(), folder.weeks.end());
     folder.weeks.erase(std::unique(folder.weeks.begin(), folder.weeks.end()), folder.weeks.end());
-    write([&folder, &changedParts](IndexWriter& writer) {
-      // Only over the folder as this listing found it: another listing may have changed it since.
-      if (writer.versionOf(folder.walked.name) !=
-          (folder.known ? std::optional(folder.known->version) : std::nullopt)) {
-        return;
+    pendingWrite_ = [this, name = folder.walked.name, next = std::move(folder.next), known = std::move(folder.known),
+                     files = std::move(folder.nextFiles), changedParts = folder.dirtyParts,
+                     removed = std::move(folder.removed), weeks = std::move(folder.weeks),
+                     added = std::move(folder.added)]() mutable {
+      encodeParts(next, known, files, changedParts);
+      write([&](IndexWriter& writer) {
+        // Only over the folder as this listing found it: another listing may have changed it since.
+        if (writer.versionOf(name) != (known ? std::optional(known->version) : std::nullopt)) return;
+        writer.putFolder(name, next, changedParts, removed, weeks, added);
+      });
+    };
+  }
+
+  /// Writes the folder whose write waits, if any. A folder's write waits for the first take of the
+  /// next folder, so that it is made while the workers read that folder's files.
+  void writePendingFolder() {
+    if (!pendingWrite_) return;
+    std::function<void()> pending = std::move(pendingWrite_);
+    pendingWrite_ = nullptr;
+    pending();
+  }
+
+  /// The parts of a folder's file list: those that changed encoded anew from `files`, the others
+  /// as the index has them.
+  static void encodeParts(IndexedFolder& next, std::optional<IndexedFolder>& known, std::vector<IndexedFile>& files,
+                          const std::vector<bool>& changedParts) {
+    std::vector<std::vector<IndexedFile>> byPart(kFileParts);
+    for (IndexedFile& file : files) {
+      const std::size_t part = filePartOf(file.name);
+      if (changedParts[part]) byPart[part].push_back(std::move(file));
+    }
+    for (std::size_t part = 0; part < kFileParts; ++part) {
+      if (!changedParts[part]) {
+        next.parts[part] = known ? std::move(known->parts[part]) : std::string();
+      } else if (!byPart[part].empty()) {
+        encodeFiles(byPart[part], next.parts[part]);
       }
-      writer.putFolder(folder.walked.name, folder.next, changedParts, folder.removed, folder.weeks, folder.added);
-    });
+    }
   }
 
   /// Reads a file for the index or for the window, as one of several threads: it touches nothing
@@ -504,6 +544,7 @@ class Listing {
   bool rebuild_ = false;
   std::unordered_map<std::string, IndexedFolder> folders_;  // known folders not walked yet
   std::optional<IndexWriter> writer_;
+  std::function<void()> pendingWrite_;  // of the last folder visited, which waits (writePendingFolder)
   bool writerFailed_ = false;
   bool damaged_ = false;
   std::vector<std::string> folderTitles_;
