@@ -155,6 +155,9 @@ class Listing {
     double coverStart = -kInfinity;
     double coverEnd = kInfinity;
     std::vector<CalendarEvent> events;  // over the kept time, or the window when none is kept
+    // The kept events encoded for the index, by week, in their order (a week for each run of
+    // events in the same week); made by the read, so that the listing's thread only appends them.
+    std::vector<std::pair<int64_t, std::string>> encoded;
   };
   /// A file that the listing reads: for the index, or for the window only.
   struct FileRead {
@@ -162,6 +165,7 @@ class Listing {
     uint32_t position;
     bool forIndex;
     std::size_t slot;  // of its row in the folder's next file list
+    int64_t id;        // of its row, when the read keeps one
     ReadOutcome outcome;
   };
   /// A folder being walked: what the index has of it, and what it should have.
@@ -220,7 +224,7 @@ class Listing {
         },
         [&](std::size_t i) {
           if (i == 0) writePendingFolder();
-          take(folder, title, reads[i]);
+          take(folder, reads[i]);
           return true;
         });
     std::erase_if(folder.nextFiles, [](const IndexedFile& file) { return file.name.empty(); });
@@ -281,7 +285,7 @@ class Listing {
       if (row && reuse(folder, *row, stamps[i], name, position, kept, reads)) continue;
       if (row) forget(folder, *row);
       // Its row, when the read keeps one, takes this place in the file list.
-      reads.push_back({name, position, true, folder.nextFiles.size(), {}});
+      reads.push_back({name, position, true, folder.nextFiles.size(), folder.nextFileId++, {}});
       folder.nextFiles.emplace_back();
     }
     for (std::size_t part = 0; part < kFileParts; ++part) {
@@ -317,7 +321,7 @@ class Listing {
     if (row.keeping == FileKeeping::allTime || (row.keeping == FileKeeping::cover && covers(row, window_))) {
       kept.push_back({row.id, position});
     } else if (row.keeping == FileKeeping::none && covers(row, window_)) {
-      reads.push_back({name, position, false, 0, {}});
+      reads.push_back({name, position, false, 0, 0, {}});
     } else if (row.keeping != FileKeeping::spent) {
       return false;
     }
@@ -401,6 +405,7 @@ class Listing {
     }
     if (got.ended == FileEnd::outOfTime) return;
     decideKeeping(got, readable ? &bytes : nullptr, allTime, cover, path, title);
+    if (got.keeping == FileKeeping::allTime || got.keeping == FileKeeping::cover) encodeKept(got, file.id, title);
   }
 
   /// How a file read for the index is kept, from what its read over `cover` (or over all of time)
@@ -438,7 +443,7 @@ class Listing {
   }
 
   /// Takes what a read found, in the walk's order, on the listing's thread.
-  void take(FolderState& folder, const std::string& title, FileRead& file) {
+  void take(FolderState& folder, FileRead& file) {
     ReadOutcome& got = file.outcome;
     if (!file.forIndex || !got.regular) {
       ++report_.filesReadForWindow;
@@ -455,7 +460,7 @@ class Listing {
     }
     IndexedFile row;
     row.name = file.name;
-    row.id = folder.nextFileId;
+    row.id = file.id;
     row.stamp = trusted(got.stamp) ? std::optional<FileStamp>(got.stamp) : std::nullopt;
     row.keeping = got.keeping;
     row.coverStart = got.coverStart;
@@ -468,8 +473,12 @@ class Listing {
         return;
       }
     }
-    ++folder.nextFileId;
-    if (!forWindow) keepEvents(got.events, title, row, folder.added);
+    if (!forWindow) {
+      for (auto& [week, bytes] : got.encoded) {
+        if (row.weeks.empty() || row.weeks.back() != week) row.weeks.push_back(week);
+        folder.added[week] += bytes;
+      }
+    }
     std::sort(row.weeks.begin(), row.weeks.end());
     row.weeks.erase(std::unique(row.weeks.begin(), row.weeks.end()), row.weeks.end());
     folder.weeks.insert(folder.weeks.end(), row.weeks.begin(), row.weeks.end());
@@ -484,15 +493,14 @@ class Listing {
     }
   }
 
-  /// Encodes the events of the file of `row` into the weeks they are kept in, which the row
-  /// notes (not yet in order).
-  static void keepEvents(const std::vector<CalendarEvent>& events, const std::string& title, IndexedFile& row,
-                         std::map<int64_t, std::string>& added) {
+  /// Encodes the events to keep of a file whose row will have `id`, into runs of events of the
+  /// same week.
+  static void encodeKept(ReadOutcome& got, int64_t id, const std::string& title) {
     int64_t ordinal = 0;
-    for (const CalendarEvent& event : events) {
+    for (const CalendarEvent& event : got.events) {
       const int64_t week = weekOf(event.startDate, event.endDate);
-      if (row.weeks.empty() || row.weeks.back() != week) row.weeks.push_back(week);
-      encodeKeptEvent(row.id, ordinal++, event, title, added[week]);
+      if (got.encoded.empty() || got.encoded.back().first != week) got.encoded.emplace_back(week, std::string());
+      encodeKeptEvent(id, ordinal++, event, title, got.encoded.back().second);
     }
   }
 
