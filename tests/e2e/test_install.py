@@ -20,7 +20,8 @@ def prefix(tmp_path):
 def test_the_installed_tree_holds_the_programs_and_the_libraries_side_by_side(prefix):
     files = sorted(str(p.relative_to(prefix)) for p in prefix.rglob("*") if p.is_file())
     assert files == ["bin/calendar-helper", "bin/location-helper", "bin/orvane-privacy",
-                     "lib/libOrvaneUpdateFramework.so", "lib/libOrvaneUpdater.so"]
+                     "lib/libOrvaneUpdateFramework.so", "lib/libOrvaneUpdater.so",
+                     "lib/orvane/libOrvaneEvolutionStore.so"]
     dynamic = subprocess.run(["readelf", "-d", str(prefix / "lib/libOrvaneUpdater.so")], capture_output=True,
                              text=True, check=True).stdout
     assert "Library rpath: [$ORIGIN]" in dynamic and "runpath" not in dynamic
