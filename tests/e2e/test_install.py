@@ -41,3 +41,13 @@ def test_the_installed_bridge_loads_the_framework_beside_it_and_checks(prefix, e
         server.stop()
         notifications.stop()
         bus.stop()
+
+
+def test_the_installed_helper_loads_its_evolution_store_from_lib_orvane(prefix, env):
+    """The module is found from the program's own path: with no session bus, the store in it says so."""
+    env.settings("[calendar]\nstore = evolution\n")
+    env.grant("calendar", "full")
+    result = subprocess.run([str(prefix / "bin/calendar-helper"), "events"], env=env.vars, capture_output=True,
+                            text=True, timeout=60)
+    assert result.returncode == 1, result
+    assert '"error":"The calendar service (evolution-data-server) is not available' in result.stdout
