@@ -10,6 +10,7 @@ import time
 
 import pytest
 
+from conftest import BIN
 from evolution_harness import REGISTRY, EvolutionBus, components, vcalendar
 from test_events import CORPUS, clock_at
 
@@ -252,6 +253,44 @@ def test_status_never_starts_the_service(env):
         bus.close()
     assert status == 0 and payload["status"] == "notDetermined"
     assert owned is False
+
+
+# --- the store's module ------------------------------------------------------------------
+
+MODULE = "libOrvaneEvolutionStore.so"
+
+
+@pytest.mark.parametrize("store, loaded", [("files", False), ("evolution", True)])
+def test_only_the_evolution_store_loads_its_module_and_libecal(env, store, loaded):
+    """The loader's own record of the files it maps: a listing from the files maps neither the
+    module nor libecal; choosing evolution-data-server (here without a bus) maps both."""
+    env.settings(f"[calendar]\nstore = {store}\n")
+    env.grant("calendar", "full")
+    result = env.run("calendar-helper", "events", extra_env={"LD_DEBUG": "files"})
+    mapped = result.stderr.decode()
+    assert "calling init: " in mapped  # the record is there to look at
+    assert (MODULE in mapped, "libecal-2.0.so" in mapped, "libedataserver" in mapped) == (loaded,) * 3
+    assert result.returncode == (1 if loaded else 0)
+
+
+@pytest.mark.parametrize("module", [None, b"not a library"])
+@pytest.mark.parametrize("command", [("events",), ("create", "--title", "T", "--start", "0", "--end", "3600")])
+def test_a_module_that_does_not_load_is_an_error(env, tmp_path, module, command):
+    """A copy of the program with no module, or a broken one, in ../lib/orvane: an error that names
+    the module, never a crash nor an empty agenda. The copy still holds its property list."""
+    (tmp_path / "bin").mkdir()
+    helper = shutil.copy(BIN / "calendar-helper", tmp_path / "bin")
+    if module is not None:
+        (tmp_path / "lib" / "orvane").mkdir(parents=True)
+        (tmp_path / "lib" / "orvane" / MODULE).write_bytes(module)
+    env.settings("[calendar]\nstore = evolution\n")
+    env.grant("calendar", "full")
+    result = subprocess.run([helper, *command], env=env.vars, capture_output=True, timeout=60)
+    assert result.returncode == 1 and result.stderr == b"", result
+    payload = json.loads(result.stdout)
+    assert payload["ok"] is False and payload["reason"] == "error"
+    assert payload["error"].startswith("The calendar service (evolution-data-server) cannot be used: its module "
+                                       f"{MODULE} did not load ({tmp_path}/bin/../lib/orvane/{MODULE}: ")
 
 
 # --- the choice of store -----------------------------------------------------------------

@@ -461,6 +461,9 @@ class EvolutionCalendarStore final : public CalendarStore {
 
 }  // namespace
 
-std::unique_ptr<CalendarStore> makeEvolutionCalendarStore() { return std::make_unique<EvolutionCalendarStore>(); }
-
 }  // namespace orvane::evolution
+
+// The module's one exported name (exports.map).
+extern "C" orvane::CalendarStore* orvane_make_evolution_calendar_store() {
+  return new orvane::evolution::EvolutionCalendarStore();
+}

@@ -4,11 +4,12 @@
 // or the default one exists, else evolution-data-server when its registry is on the session bus,
 // else the files. The choice waits for the first call that needs calendar data, so that `status`
 // never looks at the bus; the permission is the same for both stores and is answered from the files
-// store's records.
+// store's records. The evolution store is a module of its own, loaded only when it is chosen.
 #include <sys/stat.h>
 
 #include "platform/linux/calendar/folder/calendar_folders.h"
 #include "platform/linux/calendar/store/calendar_store_ical.h"
+#include "platform/linux/calendar/store/evolution_store_module.h"
 #include "platform/linux/evolution/calendar_store_evolution.h"
 #include "platform/linux/settings.h"
 
@@ -53,7 +54,7 @@ class ChosenCalendarStore final : public CalendarStore {
   CalendarStore& chosen() {
     if (!decided_) {
       decided_ = true;
-      if (evolutionChosen()) evolution_ = makeEvolutionCalendarStore();
+      if (evolutionChosen()) evolution_ = loadEvolutionCalendarStore();
     }
     return evolution_ ? *evolution_ : *files_;
   }
