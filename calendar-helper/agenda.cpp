@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -21,6 +23,9 @@ using namespace common;
 namespace {
 
 constexpr std::size_t kDescriptionCharacters = 400;
+// What a record takes without a description, about; the agenda's records are written into room
+// for this many bytes each, so that a long agenda's text is not copied as it grows.
+constexpr std::size_t kTypicalRecordBytes = 160;
 
 /// A duplicate group's key: the number of its normalised title, its start and end in milliseconds.
 using GroupKey = std::tuple<std::size_t, int64_t, int64_t>;
@@ -32,6 +37,12 @@ struct GroupKeyHash {
     };
     return mix(mix(std::get<0>(key), std::hash<int64_t>{}(std::get<1>(key))), std::hash<int64_t>{}(std::get<2>(key)));
   }
+};
+
+/// Hashes texts of any kind alike, so that a map of strings is looked up by a view.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
 /// `now` moved in the user's calendar, or `now` when the calendar cannot get there.
@@ -90,36 +101,51 @@ bool eventRecord(const CalendarEvent& event, std::string& out) {
 }
 
 std::vector<CalendarEvent> collapsedAgenda(std::vector<CalendarEvent> events) {
-  // Sorted by position, so that the events themselves move once, into the agenda.
-  std::vector<std::size_t> order(events.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&events](std::size_t a, std::size_t b) { return events[a].startDate < events[b].startDate; });
-  // Each key (normalised title, start and end in milliseconds: dedupKey's parts) maps to the
-  // position of its group; the group's survivor sits there. A title is normalised once, however
-  // many occurrences share it.
-  std::unordered_map<std::string, std::size_t> titles;  // title as given -> its normalised form's number
-  std::unordered_map<GroupKey, std::size_t, GroupKeyHash> groups;
-  std::vector<std::size_t> survivors;
+  // What the collapse needs of each event, read once in the events' own order: a long agenda's
+  // events lie far apart in memory, and the sort and the groups then read only this.
+  struct Key {
+    double start;
+    std::size_t position;
+    std::size_t title;  // the number of its normalised title
+    int64_t startMs;
+    int64_t endMs;
+    int detail;
+  };
+  std::vector<Key> keys;
+  keys.reserve(events.size());
+  // A title is normalised once, however many occurrences share it.
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> titles;  // as given -> number
   std::unordered_map<std::string, std::size_t> normalised;
-  for (const std::size_t i : order) {
+  for (std::size_t i = 0; i < events.size(); ++i) {
     const CalendarEvent& event = events[i];
-    auto title = titles.find(event.title.value_or(""));
+    const std::string_view given = event.title ? std::string_view(*event.title) : std::string_view();
+    auto title = titles.find(given);
     if (title == titles.end()) {
       const auto form = normalised.try_emplace(normalizedTitle(event), normalised.size()).first;
-      title = titles.emplace(event.title.value_or(""), form->second).first;
+      title = titles.emplace(given, form->second).first;
     }
-    const auto [group, added] =
-        groups.try_emplace({title->second, epochMs(event.startDate), epochMs(event.endDate)}, survivors.size());
+    keys.push_back(
+        {event.startDate, i, title->second, epochMs(event.startDate), epochMs(event.endDate), detailScore(event)});
+  }
+  // Sorted by start and then position: a stable sort by start.
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.start < b.start || (!(b.start < a.start) && a.position < b.position);
+  });
+  // Each group of duplicates (normalised title, start and end in milliseconds: dedupKey's parts)
+  // maps to its place in the agenda; the group's survivor sits there.
+  std::unordered_map<GroupKey, std::size_t, GroupKeyHash> groups;
+  std::vector<const Key*> survivors;
+  for (const Key& key : keys) {
+    const auto [group, added] = groups.try_emplace({key.title, key.startMs, key.endMs}, survivors.size());
     if (added) {
-      survivors.push_back(i);
-    } else if (detailScore(events[survivors[group->second]]) < detailScore(event)) {
-      survivors[group->second] = i;
+      survivors.push_back(&key);
+    } else if (survivors[group->second]->detail < key.detail) {
+      survivors[group->second] = &key;
     }
   }
   std::vector<CalendarEvent> agenda;
   agenda.reserve(survivors.size());
-  for (const std::size_t i : survivors) agenda.push_back(std::move(events[i]));
+  for (const Key* key : survivors) agenda.push_back(std::move(events[key->position]));
   return agenda;
 }
 
@@ -127,7 +153,9 @@ EventRecords fetchEvents(Services& services, int64_t daysAhead, int64_t lookback
   ensureAccess(services);
   const AgendaWindow window = agendaWindow(epochSeconds(WallClock::now()), daysAhead, lookbackHours);
   EventRecords records;
-  for (const CalendarEvent& event : collapsedAgenda(services.store.events(window.start, window.end))) {
+  const std::vector<CalendarEvent> agenda = collapsedAgenda(services.store.events(window.start, window.end));
+  records.json.reserve(agenda.size() * kTypicalRecordBytes);
+  for (const CalendarEvent& event : agenda) {
     if (records.count > 0) records.json += ',';
     records.encodable = records.encodable && eventRecord(event, records.json);
     ++records.count;
@@ -137,9 +165,14 @@ EventRecords fetchEvents(Services& services, int64_t daysAhead, int64_t lookback
 
 std::optional<std::string> listingLine(const EventRecords& records) {
   if (!records.encodable) return std::nullopt;
-  return "{\"ok\":true,\"source\":\"eventkit\",\"updatedAt\":" +
-         std::to_string(epochMs(epochSeconds(WallClock::now()))) + ",\"eventCount\":" + std::to_string(records.count) +
-         ",\"events\":[" + records.json + "]}";
+  std::string line =
+      "{\"ok\":true,\"source\":\"eventkit\",\"updatedAt\":" + std::to_string(epochMs(epochSeconds(WallClock::now()))) +
+      ",\"eventCount\":" + std::to_string(records.count) + ",\"events\":[";
+  // Room for the closing brackets and the line feed that ends the line on output.
+  line.reserve(line.size() + records.json.size() + 3);
+  line += records.json;
+  line += "]}";
+  return line;
 }
 
 }  // namespace orvane::calendar_helper

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <random>
 
 #include "calendar-helper/access.h"
 #include "calendar-helper/fake_services.h"
@@ -108,6 +110,39 @@ TEST(AgendaTest, MostDetailedDuplicateSurvivesAtTheFirstPosition) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(uidsOf(collapsedAgenda(c.events)), c.expected);
   }
+}
+
+TEST(AgendaTest, LongAgendasCollapseAsOneGroupAtATimeByKeyWould) {
+  // The agenda as the rule reads: a stable sort by start, then the first member of each group
+  // of equal keys replaced by each later member with a higher score. Many events share titles
+  // (in several spellings), starts and ends, in no order.
+  const auto byTheRule = [](std::vector<CalendarEvent> events) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const CalendarEvent& a, const CalendarEvent& b) { return a.startDate < b.startDate; });
+    std::vector<CalendarEvent> agenda;
+    std::map<std::string, std::size_t> groups;
+    for (CalendarEvent& e : events) {
+      const auto [group, added] = groups.try_emplace(dedupKey(e), agenda.size());
+      if (added) {
+        agenda.push_back(std::move(e));
+      } else if (detailScore(agenda[group->second]) < detailScore(e)) {
+        agenda[group->second] = std::move(e);
+      }
+    }
+    return agenda;
+  };
+  const std::optional<std::string> titles[] = {"Stand-up",   " stand-up ", "STAND-UP",  "Review",    "review\n",
+                                               std::nullopt, "",           "Caf\u00e9", "Cafe\u0301"};
+  std::mt19937 random(5);
+  const auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  std::vector<CalendarEvent> events;
+  for (int i = 0; i < 3000; ++i) {
+    const double start = 1000.0 * pick(40) + (pick(4) == 0 ? 0.0004 : 0.0);  // the same millisecond, apart
+    CalendarEvent e = event(titles[pick(9)], start, start + 600.0 * pick(3), std::to_string(i));
+    events.push_back(withDetails(e, pick(3) == 0 ? std::optional<std::string>("Room") : std::nullopt,
+                                 pick(3) == 0 ? std::optional<std::string>("Notes") : std::nullopt));
+  }
+  EXPECT_EQ(uidsOf(collapsedAgenda(events)), uidsOf(byTheRule(events)));
 }
 
 TEST(AgendaTest, DetailScores) {

@@ -18,8 +18,10 @@ Ending payloadEnding(const Payload& payload) {
   return common::payloadEnding(payload, ok ? 0 : kFailureStatus, usageEnding(kJsonEncodeLine));
 }
 
-Ending lineEnding(const std::optional<std::string>& line) {
-  return line ? Ending{*line + "\n", common::Stream::output, 0} : usageEnding(kJsonEncodeLine);
+Ending lineEnding(std::optional<std::string> line) {
+  if (!line) return usageEnding(kJsonEncodeLine);
+  line->push_back('\n');
+  return {std::move(*line), common::Stream::output, 0};
 }
 
 Ending usageEnding(std::string line) { return {std::move(line), common::Stream::error, kUsageStatus}; }

@@ -15,7 +15,7 @@ common::Ending payloadEnding(const common::Payload& payload);
 
 /// How a run that prints a successful payload's line ends: status 0; when the payload could not
 /// be written (none), as payloadEnding ends it.
-common::Ending lineEnding(const std::optional<std::string>& line);
+common::Ending lineEnding(std::optional<std::string> line);
 
 /// How a run with an unusable command line ends: the fixed line on standard error, status 2.
 common::Ending usageEnding(std::string line);
