@@ -26,6 +26,8 @@ constexpr std::size_t kDescriptionCharacters = 400;
 // What a record takes without a description, about; the agenda's records are written into room
 // for this many bytes each, so that a long agenda's text is not copied as it grows.
 constexpr std::size_t kTypicalRecordBytes = 160;
+// Room for the listing line's head, which goes in front of the records once they are counted.
+constexpr std::size_t kListingHeadBytes = 128;
 
 /// A duplicate group's key: the number of its normalised title, its start and end in milliseconds.
 using GroupKey = std::tuple<std::size_t, int64_t, int64_t>;
@@ -100,7 +102,7 @@ bool eventRecord(const CalendarEvent& event, std::string& out) {
   return written;
 }
 
-std::vector<CalendarEvent> collapsedAgenda(std::vector<CalendarEvent> events) {
+std::vector<std::size_t> collapsedOrder(const std::vector<CalendarEvent>& events) {
   // What the collapse needs of each event, read once in the events' own order: a long agenda's
   // events lie far apart in memory, and the sort and the groups then read only this.
   struct Key {
@@ -143,9 +145,15 @@ std::vector<CalendarEvent> collapsedAgenda(std::vector<CalendarEvent> events) {
       survivors[group->second] = &key;
     }
   }
+  std::vector<std::size_t> order;
+  order.reserve(survivors.size());
+  for (const Key* key : survivors) order.push_back(key->position);
+  return order;
+}
+
+std::vector<CalendarEvent> collapsedAgenda(std::vector<CalendarEvent> events) {
   std::vector<CalendarEvent> agenda;
-  agenda.reserve(survivors.size());
-  for (const Key* key : survivors) agenda.push_back(std::move(events[key->position]));
+  for (const std::size_t position : collapsedOrder(events)) agenda.push_back(std::move(events[position]));
   return agenda;
 }
 
@@ -153,26 +161,30 @@ EventRecords fetchEvents(Services& services, int64_t daysAhead, int64_t lookback
   ensureAccess(services);
   const AgendaWindow window = agendaWindow(epochSeconds(WallClock::now()), daysAhead, lookbackHours);
   EventRecords records;
-  const std::vector<CalendarEvent> agenda = collapsedAgenda(services.store.events(window.start, window.end));
-  records.json.reserve(agenda.size() * kTypicalRecordBytes);
-  for (const CalendarEvent& event : agenda) {
+  // The events stay where the store put them; the agenda is their order, so that a long one is
+  // never moved or copied.
+  const std::vector<CalendarEvent> events = services.store.events(window.start, window.end);
+  const std::vector<std::size_t> agenda = collapsedOrder(events);
+  records.json.reserve(kListingHeadBytes + agenda.size() * kTypicalRecordBytes);
+  for (const std::size_t position : agenda) {
     if (records.count > 0) records.json += ',';
-    records.encodable = records.encodable && eventRecord(event, records.json);
+    records.encodable = records.encodable && eventRecord(events[position], records.json);
     ++records.count;
   }
   return records;
 }
 
-std::optional<std::string> listingLine(const EventRecords& records) {
+std::optional<std::string> listingLine(EventRecords records) {
   if (!records.encodable) return std::nullopt;
-  std::string line =
+  const std::string head =
       "{\"ok\":true,\"source\":\"eventkit\",\"updatedAt\":" + std::to_string(epochMs(epochSeconds(WallClock::now()))) +
       ",\"eventCount\":" + std::to_string(records.count) + ",\"events\":[";
-  // Room for the closing brackets and the line feed that ends the line on output.
-  line.reserve(line.size() + records.json.size() + 3);
-  line += records.json;
-  line += "]}";
-  return line;
+  // The records become the line where they are: the head goes in front of them, in the room kept
+  // for it, with room for the closing brackets and the line feed that ends the line on output.
+  records.json.reserve(head.size() + records.json.size() + 3);
+  records.json.insert(0, head);
+  records.json += "]}";
+  return std::move(records.json);
 }
 
 }  // namespace orvane::calendar_helper

@@ -25,7 +25,7 @@ EventRecords fetchEvents(Services& services, int64_t daysAhead, int64_t lookback
 
 /// The listing payload's compact JSON line around the records, without the line feed;
 /// `updatedAt` is read now. None when the records cannot be written.
-std::optional<std::string> listingLine(const EventRecords& records);
+std::optional<std::string> listingLine(EventRecords records);
 
 /// The store's query window, in the store's unit.
 struct AgendaWindow {
@@ -41,6 +41,9 @@ AgendaWindow agendaWindow(double now, int64_t daysAhead, int64_t lookbackHours);
 /// The events sorted stably by start, each group of duplicates collapsed into the first of its
 /// most detailed members, at the position of the group's first member.
 std::vector<CalendarEvent> collapsedAgenda(std::vector<CalendarEvent> events);
+
+/// The positions in `events` of collapsedAgenda's events, in its order.
+std::vector<std::size_t> collapsedOrder(const std::vector<CalendarEvent>& events);
 
 /// Normalised title (trimmed, lowercased, white space collapsed, NFC) "|" start ms "|" end ms.
 std::string dedupKey(const CalendarEvent& event);

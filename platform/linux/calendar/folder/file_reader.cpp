@@ -97,17 +97,25 @@ std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double st
   std::vector<CalendarEvent> events;
   const Window window = listingWindow(start, end);
   if (window.end < window.start) return events;
-  struct File {
+  struct Folder {
     std::string path;
-    std::size_t title;
+    std::string title;
+  };
+  // A file by its folder and name: its path is made by the worker that reads it.
+  struct File {
+    std::size_t folder;
+    std::string name;
     std::vector<CalendarEvent> events;
   };
-  std::vector<std::string> titles;
+  std::vector<Folder> folders;
   std::vector<File> files;
-  walkCalendarRoot(root, [&](WalkedFolder& folder) {
-    titles.push_back(calendarTitleOf(folder.path));
-    for (const std::string& file : folder.files) files.push_back({folder.path + "/" + file, titles.size() - 1, {}});
-  });
+  walkCalendarRoot(
+      root,
+      [&](WalkedFolder& folder) {
+        folders.push_back({folder.path, calendarTitleOf(folder.path)});
+        for (std::string& file : folder.files) files.push_back({folders.size() - 1, std::move(file), {}});
+      },
+      workers);
   // Each file is read with the event bytes left when it starts, and its events are taken out of
   // them in the walk's order, so the events kept are those of a read of one file after another.
   ListingBudget listing;
@@ -120,17 +128,21 @@ std::vector<CalendarEvent> readCalendarEvents(const std::string& root, double st
           return listing;
         }();
         const int64_t before = budget.eventBytes;
-        readFile(files[i].path, titles[files[i].title], window, budget, files[i].events);
+        const Folder& folder = folders[files[i].folder];
+        readFile(folder.path + "/" + files[i].name, folder.title, window, budget, files[i].events);
         return static_cast<std::size_t>(std::max<int64_t>(before - budget.eventBytes, 0));
       },
       [&](std::size_t i) {
-        const std::lock_guard lock(left);
-        return chargeListing(listing, files[i].events);
+        bool more = false;
+        {
+          const std::lock_guard lock(left);
+          more = chargeListing(listing, files[i].events);
+        }
+        // Gathered as they are taken, while the workers read on, rather than all at the end.
+        std::vector<CalendarEvent> read = std::move(files[i].events);
+        std::move(read.begin(), read.end(), std::back_inserter(events));
+        return more;
       });
-  std::size_t total = 0;
-  for (const File& file : files) total += file.events.size();
-  events.reserve(total);
-  for (File& file : files) std::move(file.events.begin(), file.events.end(), std::back_inserter(events));
   return events;
 }
 

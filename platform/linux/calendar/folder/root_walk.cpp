@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/linux/calendar/folder/read_pool.h"
 #include "platform/linux/support/posix_handles.h"
 #include "platform/linux/support/regular_file.h"
 
@@ -36,6 +37,34 @@ std::vector<std::string> sortedNames(int folderFd) {
 
 bool isIcsName(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".ics") == 0; }
 
+constexpr std::size_t kFoldersPerBatch = 64;
+
+/// A folder of the root, listed and held open until it is visited.
+struct ListedFolder {
+  UniqueFd fd;  // not valid: not a folder that can be opened, and not visited
+  WalkedFolder folder;
+};
+
+ListedFolder listFolder(int rootFd, const std::string& root, const std::string& name, bool stamped) {
+  ListedFolder listed;
+  // A folder by any path: a link to a folder counts, as it does for the reader.
+  listed.fd = UniqueFd(::openat(rootFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listed.fd.valid()) return listed;
+  WalkedFolder& folder = listed.folder;
+  folder.name = name;
+  folder.path = root + "/" + name;
+  folder.fd = listed.fd.get();
+  folder.displayname = regularFileStamp(listed.fd.get(), "displayname");
+  folder.files = sortedNames(listed.fd.get());
+  std::erase_if(folder.files, [](const std::string& file) { return !isIcsName(file); });
+  folder.stamped = stamped;
+  if (stamped) {
+    folder.stamps.reserve(folder.files.size());
+    for (const std::string& file : folder.files) folder.stamps.push_back(regularFileStamp(listed.fd.get(), file));
+  }
+  return listed;
+}
+
 }  // namespace
 
 FileStamp stampOf(const struct stat& info) {
@@ -43,22 +72,30 @@ FileStamp stampOf(const struct stat& info) {
           nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
-void walkCalendarRoot(const std::string& root, const std::function<void(WalkedFolder&)>& visit) {
+void walkCalendarRoot(const std::string& root, const std::function<void(WalkedFolder&)>& visit, int workers,
+                      const StampedFolders& stamped) {
   const UniqueFd rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!rootFd.valid()) return;
-  WalkedFolder folder;
-  for (const std::string& name : sortedNames(rootFd.get())) {
-    if (name.front() == '.') continue;
-    // A folder by any path: a link to a folder counts, as it does for the reader.
-    const UniqueFd folderFd(::openat(rootFd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folderFd.valid()) continue;
-    folder.name = name;
-    folder.path = root + "/" + name;
-    folder.fd = folderFd.get();
-    folder.displayname = regularFileStamp(folderFd.get(), "displayname");
-    folder.files = sortedNames(folderFd.get());
-    std::erase_if(folder.files, [](const std::string& file) { return !isIcsName(file); });
-    visit(folder);
+  std::vector<std::string> names = sortedNames(rootFd.get());
+  std::erase_if(names, [](const std::string& name) { return name.front() == '.'; });
+  // The workers list the folders ahead of the visits, which then find them ready, with their
+  // files' stamps when asked: one thread stats a whole folder, which it has just listed. A batch
+  // at a time, so that no more than a batch of folders is open at once.
+  for (std::size_t first = 0; first < names.size(); first += kFoldersPerBatch) {
+    const std::size_t count = std::min(kFoldersPerBatch, names.size() - first);
+    std::vector<ListedFolder> listed(count);
+    readInOrder(
+        count, workers,
+        [&](std::size_t i) {
+          const std::string& name = names[first + i];
+          listed[i] = listFolder(rootFd.get(), root, name, stamped && stamped(name));
+          return std::size_t{0};
+        },
+        [&](std::size_t i) {
+          if (listed[i].fd.valid()) visit(listed[i].folder);
+          listed[i] = ListedFolder();
+          return true;
+        });
   }
 }
 

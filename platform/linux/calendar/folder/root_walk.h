@@ -30,14 +30,23 @@ FileStamp stampOf(const struct stat& info);
 
 struct WalkedFolder {
   std::string name;
-  std::string path;                      // root + "/" + name, as the reader builds it
-  int fd = -1;                           // open while the folder is visited
-  std::optional<FileStamp> displayname;  // a regular `displayname` file
-  std::vector<std::string> files;        // the .ics entries, in name order
+  std::string path;                              // root + "/" + name, as the reader builds it
+  int fd = -1;                                   // open while the folder is visited
+  std::optional<FileStamp> displayname;          // a regular `displayname` file
+  std::vector<std::string> files;                // the .ics entries, in name order
+  bool stamped = false;                          // whether the walk took the files' stamps
+  std::vector<std::optional<FileStamp>> stamps;  // of `files` when stamped: none for a file that is not regular
 };
 
-/// Calls `visit` for each calendar folder under `root`, in name order.
-void walkCalendarRoot(const std::string& root, const std::function<void(WalkedFolder&)>& visit);
+/// Whether the walk takes the stamps of a folder's files as it lists the folder; asked on the
+/// walk's threads.
+using StampedFolders = std::function<bool(const std::string& name)>;
+
+/// Calls `visit` for each calendar folder under `root`, in name order, on the calling thread.
+/// With more than one worker, the folders are listed (and the files of those that `stamped`
+/// names are stamped) ahead of the visits on other threads.
+void walkCalendarRoot(const std::string& root, const std::function<void(WalkedFolder&)>& visit, int workers = 1,
+                      const StampedFolders& stamped = nullptr);
 
 /// The stamp of a regular file of an open folder (links followed); none for anything else.
 std::optional<FileStamp> regularFileStamp(int folderFd, const std::string& name);

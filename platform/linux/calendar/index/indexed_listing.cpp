@@ -98,7 +98,16 @@ class Listing {
     environment_ = calendarIndexEnvironment();
     rebuild_ = snapshot_.environment() != environment_;
     if (!rebuild_) folders_ = snapshot_.folders();
-    walkCalendarRoot(root_, [this](WalkedFolder& folder) { visit(folder); });
+    // With folders enough to share among the workers, the thread that lists a known folder stamps
+    // its files too; with fewer, a folder's files are stamped on every worker as it is visited.
+    std::unordered_set<std::string> known;
+    StampedFolders stamped;
+    if (folders_.size() >= 2 * static_cast<std::size_t>(workers_)) {
+      for (const auto& [name, folder] : folders_) known.insert(name);
+      stamped = [&known](const std::string& name) { return known.count(name) > 0; };
+    }
+    walkCalendarRoot(
+        root_, [this](WalkedFolder& folder) { visit(folder); }, workers_, stamped);
     writePendingFolder();
     for (const auto& [name, folder] : folders_) {
       write([&name = name](IndexWriter& writer) { writer.removeFolder(name); });
@@ -295,13 +304,14 @@ class Listing {
     return reads;
   }
 
-  /// The current stamps of a known folder's files, looked at on the listing's workers: in a
-  /// listing where little changed, that is most of its work. None for every file of a folder the
-  /// index does not know, whose files are all read.
+  /// The current stamps of a known folder's files, as the walk took them or looked at now on the
+  /// listing's workers: in a listing where little changed, that is most of its work. None for
+  /// every file of a folder the index does not know, whose files are all read.
   std::vector<std::optional<FileStamp>> stampsOf(const FolderState& folder) const {
     const std::vector<std::string>& files = folder.walked.files;
     std::vector<std::optional<FileStamp>> stamps(files.size());
     if (!folder.known) return stamps;
+    if (folder.walked.stamped) return folder.walked.stamps;
     readInOrder(
         files.size(), workers_,
         [&](std::size_t i) {
