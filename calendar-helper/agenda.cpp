@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -102,6 +103,20 @@ bool eventRecord(const CalendarEvent& event, std::string& out) {
   return written;
 }
 
+namespace {
+
+/// Appends the records of the events at `positions`, separated by commas; false, when a record
+/// cannot be written, at once.
+bool appendRecords(const std::vector<CalendarEvent>& events, std::span<const std::size_t> positions, std::string& out) {
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (i > 0) out += ',';
+    if (!eventRecord(events[positions[i]], out)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::size_t> collapsedOrder(const std::vector<CalendarEvent>& events) {
   // What the collapse needs of each event, read once in the events' own order: a long agenda's
   // events lie far apart in memory, and the sort and the groups then read only this.
@@ -165,12 +180,9 @@ EventRecords fetchEvents(Services& services, int64_t daysAhead, int64_t lookback
   // never moved or copied.
   const std::vector<CalendarEvent> events = services.store.events(window.start, window.end);
   const std::vector<std::size_t> agenda = collapsedOrder(events);
+  records.count = agenda.size();
   records.json.reserve(kListingHeadBytes + agenda.size() * kTypicalRecordBytes);
-  for (const std::size_t position : agenda) {
-    if (records.count > 0) records.json += ',';
-    records.encodable = records.encodable && eventRecord(events[position], records.json);
-    ++records.count;
-  }
+  records.encodable = appendRecords(events, agenda, records.json);
   return records;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <limits>
 #include <map>
 #include <random>
@@ -325,6 +327,35 @@ TEST_F(FetchTest, ListsTheStoresEventsForTheWindowAroundNow) {
   EXPECT_EQ(*line, R"({"ok":true,"source":"eventkit","updatedAt":)" + payload["updatedAt"].dump() +
                        R"(,"eventCount":2,"events":[)" + records.json + "]}");
   EXPECT_GE(payload["updatedAt"].get<int64_t>(), static_cast<int64_t>(after * 1000));
+}
+
+TEST_F(FetchTest, LongAgendasAreWrittenAsOneRecordAfterAnother) {
+  fake->status = CalendarAuthorization::fullAccess;
+  const double now = secondsNow();
+  // Long enough to be written in two halves; a text that cannot be written in either half, or in
+  // none, decides whether there is a listing.
+  for (const std::optional<std::size_t> unwritable :
+       {std::optional<std::size_t>(), std::optional<std::size_t>(10), std::optional<std::size_t>(4999)}) {
+    SCOPED_TRACE(unwritable ? std::to_string(*unwritable) : "none");
+    fake->storedEvents.clear();
+    std::string expected;
+    for (std::size_t i = 0; i < 5000; ++i) {
+      CalendarEvent e = withDetails(
+          event("Event " + std::to_string(i), now + static_cast<double>(i), now + 5000, "uid-" + std::to_string(i)),
+          i % 3 ? std::optional<std::string>("Room \"" + std::to_string(i) + "\"") : std::nullopt,
+          i % 5 ? std::nullopt : std::optional<std::string>(std::string(500, 'n')));
+      if (unwritable == i) e.title = "caf\xe9";
+      expected += (i > 0 ? "," : "") + recordOf(e);
+      fake->storedEvents.push_back(std::move(e));
+    }
+    std::reverse(fake->storedEvents.begin(), fake->storedEvents.end());
+    const EventRecords records = fetchEvents(fakes->services, 1, 1);
+    EXPECT_EQ(records.count, 5000u);
+    EXPECT_EQ(records.encodable, !unwritable);
+    if (!unwritable) {
+      EXPECT_EQ(records.json, expected);
+    }
+  }
 }
 
 TEST_F(FetchTest, AnAgendaWithAnUnwritableTextHasNoListingLine) {
