@@ -338,7 +338,9 @@ void IndexSnapshot::close() { execute(db_.get(), "COMMIT"); }
 IndexWriter::IndexWriter(const std::string& path, const std::string& environment, bool rebuild,
                          std::chrono::steady_clock::time_point deadline)
     : deadline_(deadline), db_(openDatabase(path, deadline_)) {
-  execute(db_.get(), "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32768");
+  // A small cache: the pages a listing writes go to the log as they fill it, on the listing's thread
+  // while the workers read, rather than all of them when it commits.
+  execute(db_.get(), "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -512");
   sqlite3_wal_autocheckpoint(db_.get(), 0);
   execute(db_.get(), "BEGIN IMMEDIATE");
   open_ = true;
