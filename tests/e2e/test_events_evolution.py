@@ -260,16 +260,22 @@ def test_status_never_starts_the_service(env):
 MODULE = "libOrvaneEvolutionStore.so"
 
 
-@pytest.mark.parametrize("store, loaded", [("files", False), ("evolution", True)])
+@pytest.mark.parametrize("store, loaded", [
+    ("store = files", False),
+    ("", False),  # auto, no calendar root and no session bus: nothing to look on
+    ("store = evolution", True),
+])
 def test_only_the_evolution_store_loads_its_module_and_libecal(env, store, loaded):
     """The loader's own record of the files it maps: a listing from the files maps neither the
-    module nor libecal; choosing evolution-data-server (here without a bus) maps both."""
-    env.settings(f"[calendar]\nstore = {store}\n")
+    module, nor libecal, nor GIO and GObject (the look for the registry on the bus is the module's);
+    choosing evolution-data-server (here without a bus) maps them all."""
+    env.settings(f"[calendar]\n{store}\n")
     env.grant("calendar", "full")
     result = env.run("calendar-helper", "events", extra_env={"LD_DEBUG": "files"})
     mapped = result.stderr.decode()
     assert "calling init: " in mapped  # the record is there to look at
-    assert (MODULE in mapped, "libecal-2.0.so" in mapped, "libedataserver" in mapped) == (loaded,) * 3
+    assert (MODULE in mapped, "libecal-2.0.so" in mapped, "libedataserver" in mapped,
+            "libgio-2.0.so" in mapped, "libgobject-2.0.so" in mapped) == (loaded,) * 5
     assert result.returncode == (1 if loaded else 0)
 
 
@@ -291,6 +297,23 @@ def test_a_module_that_does_not_load_is_an_error(env, tmp_path, module, command)
     assert payload["ok"] is False and payload["reason"] == "error"
     assert payload["error"].startswith("The calendar service (evolution-data-server) cannot be used: its module "
                                        f"{MODULE} did not load ({tmp_path}/bin/../lib/orvane/{MODULE}: ")
+
+
+def test_auto_without_the_module_lists_the_files(env, tmp_path):
+    """The registry runs, but a copy of the program has no module to look for it with: `auto` goes
+    on as without the service, to the files (none here), and is no error."""
+    (tmp_path / "bin").mkdir()
+    helper = shutil.copy(BIN / "calendar-helper", tmp_path / "bin")
+    bus = EvolutionBus(env)
+    env.grant("calendar", "full")
+    try:
+        bus.calendar("Work", event("e1", "From EDS"))
+        result = subprocess.run([helper, "events", "--days", "10000"], env=env.vars, capture_output=True, timeout=60)
+    finally:
+        bus.close()
+    assert result.returncode == 0 and result.stderr == b"", result
+    payload = json.loads(result.stdout)
+    assert payload["ok"] is True and payload["events"] == []
 
 
 # --- the choice of store -----------------------------------------------------------------

@@ -39,6 +39,7 @@
 #include "platform/linux/evolution/evolution_bus.h"
 #include "platform/linux/evolution/evolution_calls.h"
 #include "platform/linux/evolution/evolution_handles.h"
+#include "platform/linux/support/session_bus.h"
 
 using namespace orvane::calendar_files;
 using namespace orvane::linux_support;
@@ -463,7 +464,11 @@ class EvolutionCalendarStore final : public CalendarStore {
 
 }  // namespace orvane::evolution
 
-// The module's one exported name (exports.map).
+// The module's exported names (exports.map).
 extern "C" orvane::CalendarStore* orvane_make_evolution_calendar_store() {
   return new orvane::evolution::EvolutionCalendarStore();
+}
+
+extern "C" bool orvane_evolution_registry_on_session_bus() {
+  return orvane::evolution::evolutionRegistryOnSessionBus();
 }

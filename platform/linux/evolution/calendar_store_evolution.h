@@ -4,16 +4,16 @@
 
 namespace orvane::evolution {
 
-/// The loadable module that holds the store over evolution-data-server, so that only a run that
-/// uses it maps libecal and its libraries. It lies in `lib/orvane/` beside the programs' `bin/`.
+/// The loadable module that holds the store over evolution-data-server and the look for its
+/// registry on the session bus, so that only a run that uses either maps libecal, GIO and their
+/// libraries. It lies in `lib/orvane/` beside the programs' `bin/`.
 inline constexpr const char* kStoreModuleFile = "libOrvaneEvolutionStore.so";
-/// The module's one exported name: orvane_make_evolution_calendar_store.
+/// The module's exported names: orvane_make_evolution_calendar_store and
+/// orvane_evolution_registry_on_session_bus.
 inline constexpr const char* kStoreModuleEntry = "orvane_make_evolution_calendar_store";
 using MakeStoreEntry = CalendarStore* (*)();
-
-/// Whether evolution-data-server's registry has an owner on the session bus: a bounded look that
-/// never starts the service, nor a bus. In the program, without the module.
-bool evolutionRegistryOnSessionBus();
+inline constexpr const char* kRegistryLookEntry = "orvane_evolution_registry_on_session_bus";
+using RegistryLookEntry = bool (*)();
 
 }  // namespace orvane::evolution
 
@@ -21,3 +21,7 @@ bool evolutionRegistryOnSessionBus();
 /// virtual destructor). Creating it reaches nothing; the first call for calendar data connects,
 /// within bounds.
 extern "C" orvane::CalendarStore* orvane_make_evolution_calendar_store();
+
+/// The module's other entry: whether evolution-data-server's registry has an owner on the session
+/// bus, a bounded look (0.5 s at most) that never starts the service, nor a bus.
+extern "C" bool orvane_evolution_registry_on_session_bus();

@@ -1,18 +1,13 @@
-// Finds the session bus that evolution-data-server is on, and whether its registry is there.
-//
-// Only a bus that is there is used (the address in the environment, else the runtime folder's `bus`
-// socket): GLib would otherwise start one of its own through dbus-launch.
+// Looks whether evolution-data-server's registry is on the session bus that is there.
 #include "platform/linux/evolution/evolution_bus.h"
-
-#include <sys/stat.h>
 
 #include <string>
 
 #include <gio/gio.h>
 
-#include "platform/linux/evolution/calendar_store_evolution.h"
 #include "platform/linux/evolution/evolution_calls.h"
 #include "platform/linux/support/glib_handles.h"
+#include "platform/linux/support/session_bus.h"
 
 using namespace orvane::linux_support;
 
@@ -24,14 +19,6 @@ namespace {
 constexpr auto kLookTime = std::chrono::milliseconds(500);
 
 }  // namespace
-
-std::string sessionBusAddress() {
-  if (const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
-  const std::string socket = std::string(g_get_user_runtime_dir()) + "/bus";
-  struct stat info {};
-  if (stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return "unix:path=" + socket;
-  return "";
-}
 
 bool evolutionRegistryOnSessionBus() {
   const std::string address = sessionBusAddress();

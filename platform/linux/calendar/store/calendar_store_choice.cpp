@@ -4,18 +4,19 @@
 // or the default one exists, else evolution-data-server when its registry is on the session bus,
 // else the files. The choice waits for the first call that needs calendar data, so that `status`
 // never looks at the bus; the permission is the same for both stores and is answered from the files
-// store's records. The evolution store is a module of its own, loaded only when it is chosen.
+// store's records. The evolution store is a module of its own, with the look on the bus (GIO): it is
+// loaded only when chosen, or by auto when there is a session bus to look on.
 #include <sys/stat.h>
 
 #include "platform/linux/calendar/folder/calendar_folders.h"
 #include "platform/linux/calendar/store/calendar_store_ical.h"
 #include "platform/linux/calendar/store/evolution_store_module.h"
-#include "platform/linux/evolution/calendar_store_evolution.h"
 #include "platform/linux/settings.h"
+#include "platform/linux/support/session_bus.h"
 
 using namespace orvane::calendar_folder;
-using namespace orvane::evolution;
 using namespace orvane::linux_process;
+using namespace orvane::linux_support;
 
 namespace orvane::calendar_files {
 
@@ -33,7 +34,7 @@ bool evolutionChosen() {
   // Anything else reads as auto.
   const auto directory = platformSetting("calendar", "directory");
   if ((directory && !directory->empty()) || defaultVdirExists()) return false;
-  return evolutionRegistryOnSessionBus();
+  return !sessionBusAddress().empty() && evolutionRegistryFoundByModule();
 }
 
 class ChosenCalendarStore final : public CalendarStore {

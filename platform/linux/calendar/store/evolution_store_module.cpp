@@ -1,9 +1,11 @@
-// Loads the store over evolution-data-server from its module, found beside the running executable.
+// Loads the store over evolution-data-server, and the look for its registry on the session bus, from
+// their module, found beside the running executable.
 //
-// The module holds libecal and its ~40 libraries, which take most of a run's start when linked in;
-// only a run that chooses evolution-data-server pays for them. Its path comes from the executable's
-// own (/proc/self/exe), never from the environment or the current folder, which someone else could
-// put a library in. It is never closed: libecal registers GLib types, which stay for the process.
+// The module holds libecal, GIO and their ~40 libraries, which take most of a run's start when
+// linked in; only a run that chooses evolution-data-server, or whose choice looks for it on the bus,
+// pays for them. Its path comes from the executable's own (/proc/self/exe), never from the
+// environment or the current folder, which someone else could put a library in. It is never closed:
+// libecal and GIO register GLib types, which stay for the process.
 #include "platform/linux/calendar/store/evolution_store_module.h"
 
 #include <dlfcn.h>
@@ -37,15 +39,17 @@ std::string loadError() {
   return reason ? reason : "no reason given";
 }
 
-/// The store's entry point from the module, or why there is none.
-std::variant<MakeStoreEntry, std::string> openModule() {
+/// The entry point `name` from the module, or why there is none. A second load of the module finds
+/// the one already loaded.
+template <typename Entry>
+std::variant<Entry, std::string> moduleEntry(const char* name) {
   const std::string path = modulePath();
   if (path.empty()) return std::string("the running program's path cannot be read");
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) return loadError();
-  void* entry = dlsym(module, kStoreModuleEntry);
+  void* entry = dlsym(module, name);
   if (!entry) return loadError();
-  return reinterpret_cast<MakeStoreEntry>(entry);
+  return reinterpret_cast<Entry>(entry);
 }
 
 /// The store when its module is missing: every call for data fails with the same message.
@@ -72,11 +76,17 @@ class UnloadedStore final : public CalendarStore {
 }  // namespace
 
 std::unique_ptr<CalendarStore> loadEvolutionCalendarStore() {
-  auto opened = openModule();
+  auto opened = moduleEntry<MakeStoreEntry>(kStoreModuleEntry);
   if (const auto* reason = std::get_if<std::string>(&opened)) return std::make_unique<UnloadedStore>(*reason);
   CalendarStore* store = std::get<MakeStoreEntry>(opened)();
   if (!store) return std::make_unique<UnloadedStore>("its entry point made no store");
   return std::unique_ptr<CalendarStore>(store);
+}
+
+bool evolutionRegistryFoundByModule() {
+  const auto opened = moduleEntry<RegistryLookEntry>(kRegistryLookEntry);
+  const auto* look = std::get_if<RegistryLookEntry>(&opened);
+  return look && (*look)();
 }
 
 }  // namespace orvane::calendar_files

@@ -11,4 +11,9 @@ namespace orvane::calendar_files {
 /// the store's calls fail as a store in a service fails: with a message naming the module and why.
 std::unique_ptr<CalendarStore> loadEvolutionCalendarStore();
 
+/// Whether evolution-data-server's registry has an owner on the session bus, asked of the same
+/// module (loaded at the first call, as above). False when the module cannot be loaded: a run
+/// without it cannot use that store, so the choice goes on as without the service.
+bool evolutionRegistryFoundByModule();
+
 }  // namespace orvane::calendar_files
