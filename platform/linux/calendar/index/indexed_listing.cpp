@@ -59,6 +59,9 @@ constexpr std::size_t kMostKeptEventBytes = 8 << 20;
 // are listed as read and kept by a later listing.
 constexpr std::size_t kMostAddedEventBytes = 32 << 20;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// A folder's reads below both of these are made on the listing's thread (worthWorkers).
+constexpr std::size_t kFewReads = 16;
+constexpr int64_t kFewReadsBytes = 256 << 10;
 
 int64_t realtimeNs() {
   timespec now{};
@@ -175,6 +178,7 @@ class Listing {
     bool forIndex;
     std::size_t slot;  // of its row in the folder's next file list
     int64_t id;        // of its row, when the read keeps one
+    int64_t size;      // in bytes, as its stamp has it; -1: not known
     ReadOutcome outcome;
   };
   /// A folder being walked: what the index has of it, and what it should have.
@@ -226,7 +230,7 @@ class Listing {
     std::vector<FileRead> reads = matchFiles(folder, stored, kept);
     if (reads.empty()) writePendingFolder();
     readInOrder(
-        reads.size(), workers_,
+        reads.size(), worthWorkers(reads) ? workers_ : 1,
         [&](std::size_t i) {
           read(folder, title, reads[i]);
           return bytesOf(reads[i].outcome.events);
@@ -238,6 +242,18 @@ class Listing {
         });
     std::erase_if(folder.nextFiles, [](const IndexedFile& file) { return file.name.empty(); });
     if (folder.changed) writeFolder(folder);
+  }
+
+  /// Whether a folder's reads are worth the workers: a worker costs about as much as reading a few
+  /// small files, so a few changed files of known, small sizes are read on the listing's thread.
+  static bool worthWorkers(const std::vector<FileRead>& reads) {
+    if (reads.size() >= kFewReads) return true;
+    int64_t bytes = 0;
+    for (const FileRead& file : reads) {
+      if (file.size < 0) return true;
+      bytes += file.size;
+    }
+    return bytes > kFewReadsBytes;
   }
 
   /// The folder's title and its displayname's stamp, kept from the index while that file is
@@ -294,7 +310,8 @@ class Listing {
       if (row && reuse(folder, *row, stamps[i], name, position, kept, reads)) continue;
       if (row) forget(folder, *row);
       // Its row, when the read keeps one, takes this place in the file list.
-      reads.push_back({name, position, true, folder.nextFiles.size(), folder.nextFileId++, {}});
+      reads.push_back(
+          {name, position, true, folder.nextFiles.size(), folder.nextFileId++, stamps[i] ? stamps[i]->size : -1, {}});
       folder.nextFiles.emplace_back();
     }
     for (std::size_t part = 0; part < kFileParts; ++part) {
@@ -331,7 +348,7 @@ class Listing {
     if (row.keeping == FileKeeping::allTime || (row.keeping == FileKeeping::cover && covers(row, window_))) {
       kept.push_back({row.id, position});
     } else if (row.keeping == FileKeeping::none && covers(row, window_)) {
-      reads.push_back({name, position, false, 0, 0, {}});
+      reads.push_back({name, position, false, 0, 0, stamp->size, {}});
     } else if (row.keeping != FileKeeping::spent) {
       return false;
     }
