@@ -166,12 +166,6 @@ std::vector<std::size_t> collapsedOrder(const std::vector<CalendarEvent>& events
   return order;
 }
 
-std::vector<CalendarEvent> collapsedAgenda(std::vector<CalendarEvent> events) {
-  std::vector<CalendarEvent> agenda;
-  for (const std::size_t position : collapsedOrder(events)) agenda.push_back(std::move(events[position]));
-  return agenda;
-}
-
 EventRecords fetchEvents(Services& services, int64_t daysAhead, int64_t lookbackHours) {
   ensureAccess(services);
   const AgendaWindow window = agendaWindow(epochSeconds(WallClock::now()), daysAhead, lookbackHours);

@@ -38,11 +38,9 @@ struct AgendaWindow {
 /// is `now`.
 AgendaWindow agendaWindow(double now, int64_t daysAhead, int64_t lookbackHours);
 
-/// The events sorted stably by start, each group of duplicates collapsed into the first of its
-/// most detailed members, at the position of the group's first member.
-std::vector<CalendarEvent> collapsedAgenda(std::vector<CalendarEvent> events);
-
-/// The positions in `events` of collapsedAgenda's events, in its order.
+/// The agenda as positions in `events`: the events sorted stably by start, each group of
+/// duplicates collapsed into the first of its most detailed members, at the position of the
+/// group's first member.
 std::vector<std::size_t> collapsedOrder(const std::vector<CalendarEvent>& events);
 
 /// Normalised title (trimmed, lowercased, white space collapsed, NFC) "|" start ms "|" end ms.

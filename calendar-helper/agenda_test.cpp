@@ -44,6 +44,13 @@ std::string recordOf(const CalendarEvent& e) {
   return eventRecord(e, out) ? out : "unwritable";
 }
 
+/// The agenda's events in its order.
+std::vector<CalendarEvent> collapsedAgenda(const std::vector<CalendarEvent>& events) {
+  std::vector<CalendarEvent> agenda;
+  for (const std::size_t position : collapsedOrder(events)) agenda.push_back(events[position]);
+  return agenda;
+}
+
 std::vector<std::string> uidsOf(const std::vector<CalendarEvent>& events) {
   std::vector<std::string> uids;
   for (const auto& e : events) uids.push_back(e.eventIdentifier.value_or("-"));
