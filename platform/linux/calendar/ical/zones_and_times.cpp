@@ -1,7 +1,10 @@
 // Wall times, zones and instants of iCalendar values: civil dates, zone lookup, conversions.
 #include "platform/linux/calendar/ical/ical_ptr.h"
+#include "platform/linux/calendar/ical/zone_table.h"
 #include "platform/linux/calendar/ical/zones_and_times.h"
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -108,7 +111,8 @@ bool isZoneName(const std::string& name) {
 // kLastExpandedYear when it is first used, and times of later years are converted in a year of
 // the 28 before it that starts on the same weekday and has as many days (its dates fall on the
 // same weekdays, so yearly rules give the same changes) and moved back. A zone is then expanded
-// once, and its cost is known before reading: the reader counts it for each VTIMEZONE.
+// once, and its cost is known before reading: the reader counts it for each VTIMEZONE. The
+// database's zones are expanded into tables instead, in microseconds, and converted the same way.
 const int64_t kFoldFromDay = daysFromCivil(kLastExpandedYear, 1, 1);
 
 /// The days by which a wall time on or after kFoldFromDay is moved into the years before it.
@@ -132,6 +136,41 @@ void expandOnce(Zone zone) {
 // so that a zone is shared only once expanded; libical itself locks its built-in zone table and a
 // zone's changes while it converts a time.
 std::recursive_mutex zoneLookups;
+
+// The tables of the database's zones, which live as long as the process: added under the lock,
+// read without it up to the count published after each one is in place.
+constexpr std::size_t kMostZoneTables = 1024;
+std::array<std::pair<Zone, const ZoneTable*>, kMostZoneTables> zoneTables;
+std::atomic<std::size_t> zoneTableCount{0};
+
+/// Converts a database zone with a table of its changes; a zone whose VTIMEZONE the table does
+/// not follow (or past the tables' room) is expanded by libical instead. Under the lock.
+void prepareDatabaseZone(Zone zone) {
+  const std::size_t count = zoneTableCount.load(std::memory_order_relaxed);
+  std::optional<ZoneTable> table;
+  if (count < kMostZoneTables) {
+    table = zoneTableOf(icaltimezone_get_component(const_cast<icaltimezone*>(zone)), kLastExpandedYear + 1);
+  }
+  if (!table) {
+    expandOnce(zone);
+    return;
+  }
+  zoneTables[count] = {zone, new ZoneTable(std::move(*table))};  // kept for the process
+  zoneTableCount.store(count + 1, std::memory_order_release);
+}
+
+const ZoneTable* tableOf(Zone zone) {
+  thread_local std::pair<Zone, const ZoneTable*> last{nullptr, nullptr};
+  if (last.first == zone) return last.second;
+  const std::size_t count = zoneTableCount.load(std::memory_order_acquire);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (zoneTables[i].first == zone) {
+      last = zoneTables[i];
+      return last.second;
+    }
+  }
+  return nullptr;
+}
 
 /// A zone of the system's time zone database, looked up once per name for the whole process.
 Zone databaseZone(const std::string& name) {
@@ -158,7 +197,7 @@ Zone databaseZone(const std::string& name) {
       }
     }
   }
-  expandOnce(zone);
+  if (zone) prepareDatabaseZone(zone);
   // Every zone found is kept (the database holds a few hundred); names that are none, while there is room.
   if (zone || cache.size() < kMaxCachedNames) cache.emplace(name, zone);
   return zone;
@@ -215,6 +254,7 @@ WallSeconds wallAt(double instant, Zone zone) {
   if (zone == utcZone()) return seconds;
   if (!zone) return localWallAt(instant);
   const WallSeconds shift = foldDays(floorDiv(seconds, kSecondsPerDay)) * kSecondsPerDay;
+  if (const ZoneTable* table = tableOf(zone)) return wallIn(*table, seconds - shift) + shift;
   icaltimetype time = icalTimeOf(seconds - shift, false);
   icaltimezone_convert_time(&time, const_cast<icaltimezone*>(utcZone()), const_cast<icaltimezone*>(zone));
   return wallOf(time) + shift;
