@@ -363,6 +363,34 @@ TEST_F(ReaderTest, ZoneNamesThatStartWithASpace) {
   expectOccurrences(cases);
 }
 
+// Exports repeat one VTIMEZONE in each file, and different producers give different rules the
+// same TZID: each file's times are read in its own block's rules, however many files share it.
+TEST_F(ReaderTest, EachFileReadsItsOwnZoneOfAName) {
+  const auto custom = [](const char* standard, const char* daylight) {
+    return std::string("BEGIN:VTIMEZONE\r\nTZID:Customized Time Zone\r\nBEGIN:STANDARD\r\nDTSTART:16010101T030000\r\n") +
+           "TZOFFSETFROM:" + daylight + "\r\nTZOFFSETTO:" + standard +
+           "\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\n"
+           "DTSTART:16010101T020000\r\nTZOFFSETFROM:" + standard + "\r\nTZOFFSETTO:" + daylight +
+           "\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+  };
+  const auto meeting = [](const std::string& uid) {
+    return vevent("UID:" + uid + "\r\nSUMMARY:" + uid + "\r\nDTSTART;TZID=Customized Time Zone:20260610T100000\r\n");
+  };
+  std::string expected;
+  for (int i = 0; i < 6; ++i) {
+    const bool east = i % 2 == 0;
+    const std::string uid = std::string(east ? "east" : "west") + std::to_string(i);
+    write("cal/" + std::to_string(i) + ".ics",
+          calendar((east ? custom("+0100", "+0200") : custom("-0500", "-0400")) + meeting(uid)));
+    expected += uid + (east ? " 20260610T080000Z 20260610T080000Z\n" : " 20260610T140000Z 20260610T140000Z\n");
+  }
+  for (const int workers : {1, 2}) {
+    SCOPED_TRACE(workers);
+    EXPECT_EQ(describe(readCalendarEvents(root_.string(), at("20260601T000000Z"), at("20260701T000000Z"), workers)),
+              expected);
+  }
+}
+
 // RFC 5545, 3.8.1.11: STATUS:CANCELLED says that the event is cancelled, whether the component
 // stands for a single event, a whole series or one occurrence of it.
 TEST_F(ReaderTest, CancelledEventsAreNotListed) {

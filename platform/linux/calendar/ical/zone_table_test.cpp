@@ -57,6 +57,55 @@ TEST(ZoneTableTest, EveryDatabaseZoneConvertsAsLibicalDoes) {
                                     << (withoutTable.empty() ? "" : withoutTable.front());
 }
 
+// VTIMEZONEs as producers write them into calendars.
+TEST(ZoneTableTest, CalendarsZonesConvertAsLibicalDoes) {
+  const char* const zones[] = {
+      // Outlook: rules from 1601, no end
+      "BEGIN:VTIMEZONE\r\nTZID:Customized Time Zone\r\nBEGIN:STANDARD\r\nDTSTART:16010101T030000\r\n"
+      "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\n"
+      "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+      "RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n",
+      // the southern hemisphere, with a rule that ended and the one after it
+      "BEGIN:VTIMEZONE\r\nTZID:Sydney\r\nBEGIN:STANDARD\r\nDTSTART:20080406T030000\r\nTZOFFSETFROM:+1100\r\n"
+      "TZOFFSETTO:+1000\r\nRRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=1SU\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\n"
+      "DTSTART:20001029T020000\r\nTZOFFSETFROM:+1000\r\nTZOFFSETTO:+1100\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU;UNTIL=20071027T160000Z\r\nEND:DAYLIGHT\r\nBEGIN:DAYLIGHT\r\n"
+      "DTSTART:20081005T020000\r\nTZOFFSETFROM:+1000\r\nTZOFFSETTO:+1100\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=1SU\r\n"
+      "END:DAYLIGHT\r\nEND:VTIMEZONE\r\n",
+      // dates of changes, local and in UTC, and a day of the month that is a weekday
+      "BEGIN:VTIMEZONE\r\nTZID:Listed\r\nBEGIN:DAYLIGHT\r\nDTSTART:19960331T020000\r\nTZOFFSETFROM:+0300\r\n"
+      "TZOFFSETTO:+0400\r\nRDATE:19970330T020000\r\nRDATE:19980329T000000Z\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\n"
+      "DTSTART:19961027T030000\r\nTZOFFSETFROM:+0400\r\nTZOFFSETTO:+0300\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=SU;BYMONTHDAY=24,25,26,27,28,29,30\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n",
+  };
+  for (const char* text : zones) {
+    const IcalComponentPtr component(icalcomponent_new_from_string(text));
+    ASSERT_TRUE(component);
+    const std::optional<ZoneTable> table = zoneTableOf(component.get(), kEndYear);
+    ASSERT_TRUE(table) << text;
+    const IcalTimezonePtr zone(icaltimezone_new());
+    IcalComponentPtr copy(icalcomponent_new_clone(component.get()));
+    ASSERT_TRUE(icaltimezone_set_component(zone.get(), copy.get()));
+    copy.release();
+    std::vector<int64_t> instants;
+    for (const int64_t change : table->changes) {
+      for (const int64_t delta : {-3600, -1, 0, 1, 3600}) instants.push_back(change + delta);
+    }
+    for (int64_t t = daysFromCivil(1600, 1, 1) * kSecondsPerDay; t < daysFromCivil(2099, 1, 1) * kSecondsPerDay;
+         t += 9 * kSecondsPerDay + 3599) {
+      instants.push_back(t);
+    }
+    int mismatches = 0;
+    for (const int64_t instant : instants) {
+      const WallSeconds expected = libicalWallAt(instant, zone.get());
+      if (wallIn(*table, instant) != expected && ++mismatches <= 3) {
+        ADD_FAILURE() << "at " << instant << ": " << wallIn(*table, instant) << " where libical gives " << expected;
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << text;
+  }
+}
+
 TEST(ZoneTableTest, LeavesToLibicalWhatItDoesNotFollow) {
   const char* const kinds[] = {
       // a monthly rule

@@ -137,15 +137,15 @@ void expandOnce(Zone zone) {
 // zone's changes while it converts a time.
 std::recursive_mutex zoneLookups;
 
-// The tables of the database's zones, which live as long as the process: added under the lock,
-// read without it up to the count published after each one is in place.
+// The tables of the zones the process keeps (the database's, and the calendars' shared ones):
+// added under the lock, read without it up to the count published after each one is in place.
 constexpr std::size_t kMostZoneTables = 1024;
 std::array<std::pair<Zone, const ZoneTable*>, kMostZoneTables> zoneTables;
 std::atomic<std::size_t> zoneTableCount{0};
 
-/// Converts a database zone with a table of its changes; a zone whose VTIMEZONE the table does
-/// not follow (or past the tables' room) is expanded by libical instead. Under the lock.
-void prepareDatabaseZone(Zone zone) {
+/// Converts a zone that the process keeps with a table of its changes; a zone whose VTIMEZONE the
+/// table does not follow (or past the tables' room) is expanded by libical instead. Under the lock.
+void prepareZone(Zone zone) {
   const std::size_t count = zoneTableCount.load(std::memory_order_relaxed);
   std::optional<ZoneTable> table;
   if (count < kMostZoneTables) {
@@ -197,10 +197,43 @@ Zone databaseZone(const std::string& name) {
       }
     }
   }
-  if (zone) prepareDatabaseZone(zone);
+  if (zone) prepareZone(zone);
   // Every zone found is kept (the database holds a few hundred); names that are none, while there is room.
   if (zone || cache.size() < kMaxCachedNames) cache.emplace(name, zone);
   return zone;
+}
+
+/// The zone of a calendar's own VTIMEZONE as one shared by every calendar that holds the same
+/// VTIMEZONE, text for text: exports repeat one block in each of their files (Outlook's start in
+/// 1601, so libical's expansion of each took about 10 ms a file). The shared zone is made from a
+/// copy of the block and converts through a table, or is expanded once; the calendar's own zone
+/// is expanded as before once the shared ones fill their room.
+Zone sharedCalendarZone(Zone zone) {
+  constexpr std::size_t kMostSharedZones = 64;
+  constexpr std::size_t kMostSharedZoneText = 64 << 10;
+  static std::unordered_map<std::string, Zone> shared;  // the VTIMEZONE's text -> its zone
+  icalcomponent* component = icaltimezone_get_component(const_cast<icaltimezone*>(zone));
+  char* printed = component ? icalcomponent_as_ical_string_r(component) : nullptr;
+  const std::string text = printed ? printed : "";
+  icalmemory_free_buffer(printed);
+  const std::lock_guard lock(zoneLookups);
+  if (const auto found = shared.find(text); found != shared.end()) return found->second;
+  if (text.empty() || text.size() > kMostSharedZoneText || shared.size() >= kMostSharedZones) {
+    expandOnce(zone);
+    return zone;
+  }
+  IcalComponentPtr copy(icalcomponent_new_clone(component));
+  IcalTimezonePtr owned(icaltimezone_new());
+  // On success the zone owns the copy, and the process keeps the zone.
+  if (!copy || !owned || !icaltimezone_set_component(owned.get(), copy.get())) {
+    expandOnce(zone);
+    return zone;
+  }
+  copy.release();
+  Zone made = owned.release();
+  prepareZone(made);
+  shared.emplace(text, made);
+  return made;
 }
 
 /// The database zone of a Windows zone name, through ICU's mapping of Windows zones.
@@ -277,10 +310,7 @@ Zone zoneForTzid(const char* tzid, icalcomponent* calendar) {
     if (!zone && first != 0 && first != std::string::npos) {
       zone = icalcomponent_get_timezone(calendar, name.c_str() + first);
     }
-    if (zone) {
-      expandOnce(zone);
-      return zone;
-    }
+    if (zone) return sharedCalendarZone(zone);
   }
   return windowsZone(name);
 }
