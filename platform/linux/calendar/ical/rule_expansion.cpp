@@ -21,13 +21,6 @@ namespace {
 
 int64_t positiveMod(int64_t a, int64_t b) { return ((a % b) + b) % b; }
 
-template <std::size_t N>
-std::vector<int> valuesOf(const short (&values)[N]) {
-  std::vector<int> out;
-  for (std::size_t i = 0; i < N && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) out.push_back(values[i]);
-  return out;
-}
-
 template <std::size_t Bits>
 std::bitset<Bits> bitsOf(const std::vector<int>& values, int lowest) {
   std::bitset<Bits> bits;

@@ -1,6 +1,8 @@
 // A zone's changes of offset as a table, from the yearly rules and dates of its VTIMEZONE.
 #include "platform/linux/calendar/ical/zone_table.h"
 
+#include "platform/linux/calendar/ical/rule_expansion.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -13,13 +15,6 @@ struct Change {
   int offsetTo;
   int offsetFrom;
 };
-
-template <std::size_t N>
-std::vector<int> valuesOf(const short (&values)[N]) {
-  std::vector<int> out;
-  for (std::size_t i = 0; i < N && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) out.push_back(values[i]);
-  return out;
-}
 
 template <std::size_t N>
 bool empty(const short (&values)[N]) {

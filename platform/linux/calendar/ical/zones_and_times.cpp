@@ -111,8 +111,9 @@ bool isZoneName(const std::string& name) {
 // kLastExpandedYear when it is first used, and times of later years are converted in a year of
 // the 28 before it that starts on the same weekday and has as many days (its dates fall on the
 // same weekdays, so yearly rules give the same changes) and moved back. A zone is then expanded
-// once, and its cost is known before reading: the reader counts it for each VTIMEZONE. The
-// database's zones are expanded into tables instead, in microseconds, and converted the same way.
+// once, and its cost is known before reading: the reader counts it for each VTIMEZONE. The zones
+// the process keeps (the database's, and the calendars' shared ones) are expanded into tables
+// instead, in microseconds, and converted the same way.
 const int64_t kFoldFromDay = daysFromCivil(kLastExpandedYear, 1, 1);
 
 /// The days by which a wall time on or after kFoldFromDay is moved into the years before it.
