@@ -212,7 +212,9 @@ Zone databaseZone(const std::string& name) {
 Zone sharedCalendarZone(Zone zone) {
   constexpr std::size_t kMostSharedZones = 64;
   constexpr std::size_t kMostSharedZoneText = 64 << 10;
-  static std::unordered_map<std::string, Zone> shared;  // the VTIMEZONE's text -> its zone
+  // The VTIMEZONE's text -> its zone; never destroyed, as the zones it holds live as long as the
+  // process.
+  static auto& shared = *new std::unordered_map<std::string, Zone>();
   icalcomponent* component = icaltimezone_get_component(const_cast<icaltimezone*>(zone));
   char* printed = component ? icalcomponent_as_ical_string_r(component) : nullptr;
   const std::string text = printed ? printed : "";
