@@ -367,10 +367,12 @@ TEST_F(ReaderTest, ZoneNamesThatStartWithASpace) {
 // same TZID: each file's times are read in its own block's rules, however many files share it.
 TEST_F(ReaderTest, EachFileReadsItsOwnZoneOfAName) {
   const auto custom = [](const char* standard, const char* daylight) {
-    return std::string("BEGIN:VTIMEZONE\r\nTZID:Customized Time Zone\r\nBEGIN:STANDARD\r\nDTSTART:16010101T030000\r\n") +
+    return std::string(
+               "BEGIN:VTIMEZONE\r\nTZID:Customized Time Zone\r\nBEGIN:STANDARD\r\nDTSTART:16010101T030000\r\n") +
            "TZOFFSETFROM:" + daylight + "\r\nTZOFFSETTO:" + standard +
            "\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\n"
-           "DTSTART:16010101T020000\r\nTZOFFSETFROM:" + standard + "\r\nTZOFFSETTO:" + daylight +
+           "DTSTART:16010101T020000\r\nTZOFFSETFROM:" +
+           standard + "\r\nTZOFFSETTO:" + daylight +
            "\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
   };
   const auto meeting = [](const std::string& uid) {

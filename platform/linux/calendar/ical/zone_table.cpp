@@ -137,8 +137,9 @@ std::optional<ZoneTable> zoneTableOf(icalcomponent* vtimezone, int64_t endYear) 
 
 WallSeconds wallIn(const ZoneTable& table, int64_t instant) {
   const auto after = std::upper_bound(table.changes.begin(), table.changes.end(), instant);
-  const int offset = after == table.changes.begin() ? table.offsetBefore
-                                                    : table.offsets[static_cast<std::size_t>(after - table.changes.begin() - 1)];
+  const int offset = after == table.changes.begin()
+                         ? table.offsetBefore
+                         : table.offsets[static_cast<std::size_t>(after - table.changes.begin() - 1)];
   return instant + offset;
 }
 

@@ -119,15 +119,16 @@ TEST(ZoneTableTest, LeavesToLibicalWhatItDoesNotFollow) {
   };
   for (const char* kind : kinds) {
     const std::string text = std::string("BEGIN:VTIMEZONE\r\nTZID:Test\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\n") +
-                              "TZOFFSETTO:+0200\r\nDTSTART:19810329T020000\r\n" + kind +
-                              "END:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+                             "TZOFFSETTO:+0200\r\nDTSTART:19810329T020000\r\n" + kind +
+                             "END:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
     const IcalComponentPtr zone(icalcomponent_new_from_string(text.c_str()));
     ASSERT_TRUE(zone) << kind;
     EXPECT_FALSE(zoneTableOf(zone.get(), kEndYear)) << kind;
   }
   // Without offsets there is nothing to convert with.
-  const IcalComponentPtr bare(icalcomponent_new_from_string(
-      "BEGIN:VTIMEZONE\r\nTZID:Bare\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"));
+  const IcalComponentPtr bare(
+      icalcomponent_new_from_string("BEGIN:VTIMEZONE\r\nTZID:Bare\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nEND:"
+                                    "STANDARD\r\nEND:VTIMEZONE\r\n"));
   ASSERT_TRUE(bare);
   EXPECT_FALSE(zoneTableOf(bare.get(), kEndYear));
 }
