@@ -242,7 +242,9 @@ def many_events(env, files, per_file, notes=""):
 
 def test_a_listing_paused_while_it_reads_hides_nothing_from_the_next(env):
     env.grant("calendar", "full")
-    many_events(env, 3, 20_000)
+    # Files of 5,000 events: each is parsed well within a file's 2 seconds even in a sanitized
+    # build on a busy machine, so only the pause cuts a read short.
+    many_events(env, 12, 5_000)
     for pause_after in (0.25, 0.5, 1.0):
         shutil.rmtree(index_path(env).parent, ignore_errors=True)
         command = [str(BIN / "calendar-helper"), "events"]
