@@ -18,7 +18,9 @@ constexpr int kMostReadWorkers = 8;
 // Files per run that a worker reads before it hands them over: one hand-over per file would
 // cost about as much as reading a small file.
 constexpr std::size_t kFilesPerRun = 8;
-constexpr std::size_t kRunsAheadPerWorker = 4;
+// How far a worker reads ahead of the taking thread: taking a long listing's events costs that
+// thread a few milliseconds at times, and with only a few runs ahead the workers stood idle.
+constexpr std::size_t kRunsAheadPerWorker = 16;
 constexpr std::size_t kMostHeldBytes = 64 << 20;
 
 constexpr std::size_t kNobody = static_cast<std::size_t>(-1);

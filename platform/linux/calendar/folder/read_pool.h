@@ -16,7 +16,7 @@ int defaultReadWorkers();
 /// Calls `read(i)` for every i in [0, count) on up to `workers` threads, and `take(i)` on the
 /// calling thread in order of i, each once its read is done. Workers read runs of up to 8 files
 /// at a time. `read` returns the bytes that its result holds until taken; no read starts while
-/// those of the reads not taken yet exceed 64 MiB, or while it is more than a few runs per worker
+/// those of the reads not taken yet exceed 64 MiB, or while it is more than 16 runs per worker
 /// ahead of the next take. Once `take` returns false no further read starts and no further take
 /// is made. With one worker everything runs on the calling thread. An exception from a read is
 /// thrown by the take of its file, one from a take after the workers stopped.
