@@ -35,9 +35,9 @@ icaltimetype icalTimeOf(WallSeconds wall, bool isDate);
 /// follows TZ and /etc/localtime as the C library does.
 using Zone = const icaltimezone*;
 
-/// The year up to which the rules of a zone are expanded (by libical, or into the table of a
-/// database zone); times from then on are converted with the rules of an earlier year of the
-/// same kind (see instantOf).
+/// The year up to which the rules of a zone are expanded (by libical, or into the table of a zone
+/// the process keeps: a database zone or a calendars' shared one); times from then on are
+/// converted with the rules of an earlier year of the same kind (see instantOf).
 constexpr int64_t kLastExpandedYear = 2100;
 
 /// The instant (seconds since the epoch) of a wall time in a zone. A time that a change of clocks
