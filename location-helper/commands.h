@@ -7,11 +7,12 @@
 #include "common/json_line.h"
 #include "common/program_exit.h"
 #include "location-helper/locator.h"
+#include "platform/location_manager.h"
 
 namespace orvane::location_helper {
 
 /// Longest wait for a location request to come to an end.
-inline constexpr std::chrono::milliseconds kRequestLimit{35000};
+inline constexpr std::chrono::milliseconds kRequestLimit = kLocationRequestLimit;
 
 /// {"ok":false,"reason":"bad-args","error":"Unknown command"}; the word is not echoed.
 common::Payload unknownCommandPayload();

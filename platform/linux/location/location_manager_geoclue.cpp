@@ -1,7 +1,14 @@
 // The location manager on Linux: GeoClue2 on the system bus, permission from the privacy records.
 //
-// Permission is asked through the permission prompt. Every bus call made for a fix is asynchronous on the main context
-// and declares the reply type it expects, so GDBus rejects a reply of any other shape.
+// Permission is asked through the permission prompt. Every bus call made for a fix is asynchronous on the main context,
+// declares the reply type it expects, so GDBus rejects a reply of any other shape, and is given the time the request
+// has left, never GDBus's default.
+//
+// GeoClue holds GetClient until the desktop's agent for the caller's user has registered, so a missing agent shows
+// only as a GetClient that is never answered; that wait is given up just before the program's bound with a failure
+// that names the agent. GeoClue refuses with "Geolocation disabled for UID …" while the agent reports the desktop's
+// location switch off: the manager then reports services off, and the permission as denied for the rest of the run,
+// as CoreLocation does while location services are off.
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -13,6 +20,7 @@
 
 #include "platform/bundle_info.h"
 #include "platform/linux/support/glib_handles.h"
+#include "platform/linux/location/desktop_location_switch.h"
 #include "platform/linux/location/geocoder_nominatim.h"
 #include "platform/linux/location/system_bus_connection.h"
 #include "platform/linux/privacy/ask_and_record.h"
@@ -41,7 +49,23 @@ constexpr guint32 kAccuracyNeighborhood = 5;  // GClueAccuracyLevel for about a 
 // this: a bus that accepts and then stays silent reads as services off.
 constexpr auto kBusLimit = std::chrono::milliseconds(1500);
 
+// A fix gives up this long before the program's bound, so that its failure is heard within it.
+constexpr auto kAnswerMargin = std::chrono::milliseconds(500);
+constexpr const char* kNoAgent =
+    "The desktop's location agent is not running: GeoClue gives locations only once an agent for this user "
+    "(GNOME Shell's, for one) has registered.";
+constexpr const char* kNoAnswer = "GeoClue2 did not answer in time.";
+constexpr const char* kDisabledPrefix = "Geolocation disabled for UID";
+
 using Deadline = std::chrono::steady_clock::time_point;
+
+// The timeout of a call that must be answered before `deadline`: at least a millisecond, since
+// GDBus reads a negative timeout as its default.
+int timeoutBefore(Deadline deadline) {
+  using namespace std::chrono;
+  const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 1, G_MAXINT - 1));
+}
 
 // The text of a D-Bus error without GDBus's "GDBus.Error:name: " prefix.
 std::string errorText(GError* error, const char* fallback) {
@@ -83,7 +107,10 @@ bool geoClueReachable(GDBusConnection* bus, Deadline deadline) {
   return false;
 }
 
-using FixOutcome = std::variant<Location, LocationError>;
+// GeoClue's answer that the desktop's location switch is off.
+struct ServicesDisabled {};
+
+using FixOutcome = std::variant<Location, LocationError, ServicesDisabled>;
 
 // One GeoClue2 client session, from GetClient to the first location: the client is configured,
 // subscribed to LocationUpdated, started, and stopped again after the first location or any
@@ -91,6 +118,7 @@ using FixOutcome = std::variant<Location, LocationError>;
 struct Fix : std::enable_shared_from_this<Fix> {
   GObjectPtr<GDBusConnection> bus;
   GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+  Deadline deadline;  // every call is answered before it, or fails
   std::string desktopId;
   std::function<void(FixOutcome)> done;
   std::string clientPath;
@@ -109,7 +137,7 @@ struct Fix : std::enable_shared_from_this<Fix> {
     if (started) {
       // Fire and forget: the location is known, or the session failed anyway.
       g_dbus_connection_call(bus.get(), kGeoClue, clientPath.c_str(), kClientInterface, "Stop", nullptr, nullptr,
-                             G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+                             G_DBUS_CALL_FLAGS_NONE, timeoutBefore(deadline), nullptr, nullptr, nullptr);
     }
     if (done) done(std::move(outcome));
   }
@@ -145,20 +173,29 @@ void unwatch(gpointer data) { delete static_cast<WeakFix*>(data); }
 FixRef watched(gpointer data) { return static_cast<WeakFix*>(data)->lock(); }
 
 // Finishes an asynchronous call of `fix`; nothing when the fix has ended or the call failed, in
-// which case the fix has been failed with the error's text.
-GVariantPtr finishCall(const FixRef& fix, GObject* source, GAsyncResult* result) {
+// which case the fix has been ended: services off on GeoClue's "disabled" refusal, else a failure
+// with `lateText` when the call ran out of time and with the error's text otherwise.
+GVariantPtr finishCall(const FixRef& fix, GObject* source, GAsyncResult* result, const char* lateText = kNoAnswer) {
   GError* rawError = nullptr;
   GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError));
   const GErrorPtr error(rawError);
-  if (fix->ended) return nullptr;
-  if (!reply) fix->fail(errorText(error.get(), "GeoClue2 did not answer."));
-  return reply;
+  if (fix->ended || reply) return reply;
+  if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+    fix->fail(lateText);
+  } else if (g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED) &&
+             g_str_has_prefix(errorText(error.get(), "").c_str(), kDisabledPrefix)) {
+    fix->end(ServicesDisabled{});
+  } else {
+    fix->fail(errorText(error.get(), "GeoClue2 did not answer."));
+  }
+  return nullptr;
 }
 
 void call(const FixRef& fix, const char* path, const char* interface, const char* method, GVariant* arguments,
           const char* replyType, GAsyncReadyCallback then) {
   g_dbus_connection_call(fix->bus.get(), kGeoClue, path, interface, method, arguments, G_VARIANT_TYPE(replyType),
-                         G_DBUS_CALL_FLAGS_NONE, -1, fix->cancellable.get(), then, keep(fix));
+                         G_DBUS_CALL_FLAGS_NONE, timeoutBefore(fix->deadline), fix->cancellable.get(), then,
+                         keep(fix));
 }
 
 void setClientProperty(const FixRef& fix, const char* name, GVariant* value, GAsyncReadyCallback then) {
@@ -219,7 +256,9 @@ void onDesktopIdSet(GObject* source, GAsyncResult* result, gpointer data) {
 
 void onClient(GObject* source, GAsyncResult* result, gpointer data) {
   const FixRef fix = take(data);
-  const GVariantPtr reply = finishCall(fix, source, result);
+  // GeoClue answers GetClient at once when the user's agent is there: an answer that never came
+  // means there is none.
+  const GVariantPtr reply = finishCall(fix, source, result, kNoAgent);
   if (!reply) return;
   const gchar* path = nullptr;
   g_variant_get(reply.get(), "(&o)", &path);
@@ -272,18 +311,21 @@ class GeoClueLocationManager final : public LocationManager {
   void setDesiredAccuracy(double) override {}  // GeoClue2 is always asked for a kilometre
 
   int authorizationStatus() override {
+    if (geoClueDisabled_) return LocationAuthorization::denied;
     if (runStatus_) return *runStatus_;
     return rawStateOfEntry(kLocationService, readPrivacyGrant(bundleId_, kLocationService));
   }
 
   bool locationServicesEnabled() override {
-    if (!platformSettingBool("location", "enabled", true)) return false;
+    if (geoClueDisabled_ || !platformSettingBool("location", "enabled", true)) return false;
+    if (desktopLocationSwitch() == false) return false;
     const Deadline deadline = std::chrono::steady_clock::now() + kBusLimit;
     GDBusConnection* bus = systemBus(deadline);
     return bus != nullptr && geoClueReachable(bus, deadline);
   }
 
   void requestWhenInUseAuthorization() override {
+    startClock();
     if (prompting_ || authorizationStatus() != LocationAuthorization::notDetermined) return;
     prompting_ = true;
     const BundleInfo& info = mainBundleInfo();
@@ -302,6 +344,7 @@ class GeoClueLocationManager final : public LocationManager {
   }
 
   void requestLocation() override {
+    startClock();
     if (fix_ && !fix_->ended) return;  // one fix at a time; a second request shares it
     std::string message;
     GDBusConnection* bus = systemBus(std::chrono::steady_clock::now() + kBusLimit, &message);
@@ -312,13 +355,18 @@ class GeoClueLocationManager final : public LocationManager {
     }
     fix_ = std::make_shared<Fix>();
     fix_->bus = addRef(bus);
+    fix_->deadline = *requestStarted_ + kLocationRequestLimit - kAnswerMargin;
     fix_->desktopId = bundleId_;
     fix_->done = [alive = std::weak_ptr<bool>(alive_), self = this](FixOutcome outcome) {
-      if (alive.expired() || !self->delegate_) return;
+      if (alive.expired()) return;
+      if (std::holds_alternative<ServicesDisabled>(outcome)) self->geoClueDisabled_ = true;
+      if (!self->delegate_) return;
       if (const auto* location = std::get_if<Location>(&outcome)) {
         self->delegate_->locationManagerDidUpdateLocations({*location});
+      } else if (const auto* error = std::get_if<LocationError>(&outcome)) {
+        self->delegate_->locationManagerDidFailWithError(*error);
       } else {
-        self->delegate_->locationManagerDidFailWithError(std::get<LocationError>(outcome));
+        self->delegate_->locationManagerDidChangeAuthorization();
       }
     };
     startFix(fix_);
@@ -337,6 +385,11 @@ class GeoClueLocationManager final : public LocationManager {
       return LocationAuthorization::authorized;
     }
     return LocationAuthorization::denied;
+  }
+
+  // The program makes one request per run and waits for it from its first request call on.
+  void startClock() {
+    if (!requestStarted_) requestStarted_ = std::chrono::steady_clock::now();
   }
 
   // Runs `work` on the main thread during a later run-loop slice, unless this manager is gone.
@@ -364,6 +417,8 @@ class GeoClueLocationManager final : public LocationManager {
   std::string bundleId_;
   LocationManagerDelegate* delegate_ = nullptr;
   std::optional<int> runStatus_;
+  std::optional<Deadline> requestStarted_;
+  bool geoClueDisabled_ = false;  // GeoClue refused: the desktop's location switch is off
   bool prompting_ = false;
   GObjectPtr<GDBusConnection> bus_;
   std::shared_ptr<Fix> fix_;

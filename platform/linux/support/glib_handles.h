@@ -89,6 +89,11 @@ struct GUriUnref {
 };
 using UriPtr = std::unique_ptr<GUri, GUriUnref>;
 
+struct GSettingsSchemaUnref {
+  void operator()(GSettingsSchema* schema) const { g_settings_schema_unref(schema); }
+};
+using SettingsSchemaPtr = std::unique_ptr<GSettingsSchema, GSettingsSchemaUnref>;
+
 /// A new reference to `object`, owned.
 template <typename T>
 GObjectPtr<T> addRef(T* object) {
