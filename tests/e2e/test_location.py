@@ -109,12 +109,17 @@ def test_prompt_without_a_grant(env, bus, answer, recorded):
         assert status["status"] == "notDetermined"
 
 
-@pytest.mark.parametrize("mode, message", [("fail-client", "Geolocation disabled for UID 1000"),
-                                           ("fail-start", "Geolocation disabled for this application")])
-def test_geoclue_error_is_reported_with_its_text(place, bus, nominatim, mode, message):
+@pytest.mark.parametrize("mode, expected", [
+    # GetClient refused for the user: the desktop's location switch is off (the real daemon says so at Start).
+    ("fail-client", {"ok": False, "reason": "services-off", "status": "denied"}),
+    # Any other refusal is an error with GeoClue's text.
+    ("fail-start", {"ok": False, "reason": "error", "status": "authorized",
+                    "error": "Geolocation disabled for this application"}),
+])
+def test_geoclue_refusals(place, bus, nominatim, mode, expected):
     bus.geoclue(mode=mode)
     payload, elapsed, _ = run(place)
-    assert payload == {"ok": False, "reason": "error", "status": "authorized", "error": message}
+    assert payload == expected
     assert elapsed < 5 and nominatim.requests == []
 
 
