@@ -212,7 +212,7 @@ void GeoClueLocationManagerTraits::recordDecision(int rawState) { record("locati
 void GeoClueLocationManagerTraits::answerPrompts(PromptAnswer given) { answer(given); }
 int GeoClueLocationManagerTraits::promptsShown() const { return promptsFor("location"); }
 void GeoClueLocationManagerTraits::serviceWithFix() { startService("fix"); }
-void GeoClueLocationManagerTraits::serviceRefusing() { startService("fail-client"); }
+void GeoClueLocationManagerTraits::serviceRefusing() { startService("fail-start"); }
 Location GeoClueLocationManagerTraits::fix() const { return {kLatitude, kLongitude, kAccuracy}; }
 
 NominatimGeocoderTraits::NominatimGeocoderTraits() { nominatim().answer(200, kKnownPlaceReply); }
