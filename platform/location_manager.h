@@ -16,9 +16,10 @@ inline constexpr int denied = 2;
 inline constexpr int authorized = 3;
 }  // namespace LocationAuthorization
 
-/// How long the program waits for a location request to come to an end, counted from the first
-/// request call it makes. A back end that itself waits on others (a desktop's agent, say) gives up
-/// a little before this, so that the failure it reports can say what was missing.
+/// How long the program waits for a location request to come to an end. Its wait begins once its
+/// first request call (requestWhenInUseAuthorization or requestLocation) has returned, so a back end
+/// that itself waits on others (a desktop's agent, say) counts from that call and gives up a little
+/// before this, and the failure it reports can say what was missing.
 inline constexpr std::chrono::milliseconds kLocationRequestLimit{35000};
 
 /// One location fix. Degrees for the coordinates, metres for the accuracy, as delivered.

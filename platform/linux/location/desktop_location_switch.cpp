@@ -51,7 +51,8 @@ GSettings* locationSettings() {
 std::optional<bool> desktopLocationSwitch() {
   GSettings* settings = locationSettings();
   if (settings == nullptr) return std::nullopt;
-  if (const GVariantPtr set{g_settings_get_user_value(settings, kKey)}) return g_variant_get_boolean(set.get()) != FALSE;
+  if (const GVariantPtr set{g_settings_get_user_value(settings, kKey)})
+    return g_variant_get_boolean(set.get()) != FALSE;
   if (onGnome()) return g_settings_get_boolean(settings, kKey) != FALSE;
   return std::nullopt;
 }

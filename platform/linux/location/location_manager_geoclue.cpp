@@ -194,8 +194,7 @@ GVariantPtr finishCall(const FixRef& fix, GObject* source, GAsyncResult* result,
 void call(const FixRef& fix, const char* path, const char* interface, const char* method, GVariant* arguments,
           const char* replyType, GAsyncReadyCallback then) {
   g_dbus_connection_call(fix->bus.get(), kGeoClue, path, interface, method, arguments, G_VARIANT_TYPE(replyType),
-                         G_DBUS_CALL_FLAGS_NONE, timeoutBefore(fix->deadline), fix->cancellable.get(), then,
-                         keep(fix));
+                         G_DBUS_CALL_FLAGS_NONE, timeoutBefore(fix->deadline), fix->cancellable.get(), then, keep(fix));
 }
 
 void setClientProperty(const FixRef& fix, const char* name, GVariant* value, GAsyncReadyCallback then) {
