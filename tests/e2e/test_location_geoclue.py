@@ -94,6 +94,15 @@ def test_the_desktops_location_switch_off_is_services_off(place, geoclue, lookup
     assert lookup.requests == 0 and nominatim.requests == []
 
 
+def test_gnome_without_the_switchs_schema_states_nothing(place, geoclue):
+    # GSettings ends the process when asked for a schema that is not installed.
+    gnome_settings(place, on_gnome=True)
+    place.vars["XDG_DATA_DIRS"] = str(place.root / "no-schemas")
+    geoclue.start()
+    status, elapsed, _ = run(place, "status")
+    assert status == {"ok": True, "status": "authorized", "servicesEnabled": True} and elapsed < 5
+
+
 def test_the_configuration_refusing_the_app(place, geoclue, lookup, nominatim):
     geoclue.start(f"[{BUNDLE_ID}]\nallowed=false\nsystem=true\nusers=\n")
     geoclue.agent(level=8)
