@@ -116,7 +116,7 @@ API_AVAILABLE(macos(10.7), ios(4.0), watchos(2.0), tvos(9.0))
 
 // Calendars and time zones.
 @interface NSTimeZone : NSObject
-@property (class, copy, null_resettable) NSTimeZone *defaultTimeZone;
+@property (class, copy) NSTimeZone *defaultTimeZone;
 + (nullable instancetype)timeZoneWithName:(NSString *)tzName;
 @property (readonly, copy) NSString *name;
 @end
