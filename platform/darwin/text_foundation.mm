@@ -20,12 +20,12 @@ std::string unicodeLowercased(std::string_view text) {
 }
 
 std::string unicodeWhitespaceCollapsed(std::string_view text) {
-  // NSRegularExpression is immutable and safe to share between threads.
-  static NSRegularExpression* const whitespaceRuns = [NSRegularExpression regularExpressionWithPattern:@"\\s+"
-                                                                                               options:0
-                                                                                                 error:nil];
-  if (whitespaceRuns == nil) return std::string(text);
   @autoreleasepool {
+    // NSRegularExpression is immutable and safe to share between threads.
+    static NSRegularExpression* const whitespaceRuns = [NSRegularExpression regularExpressionWithPattern:@"\\s+"
+                                                                                                 options:0
+                                                                                                   error:nil];
+    if (whitespaceRuns == nil) return std::string(text);
     NSString* string = toNSString(text);
     return toStdString([whitespaceRuns stringByReplacingMatchesInString:string
                                                                 options:0
