@@ -61,6 +61,10 @@ constexpr std::string_view kRuleNamedZones[] = {"EST5EDT", "CST6CDT", "MST7MDT",
 
 std::optional<std::string> zoneNamedByTZ(std::string_view value) {
   if (value.starts_with(':')) value.remove_prefix(1);
+  constexpr std::string_view kZoneFolder = "/zoneinfo/";
+  if (const std::size_t folder = value.rfind(kZoneFolder); value.starts_with('/') && folder != std::string_view::npos) {
+    value.remove_prefix(folder + kZoneFolder.size());
+  }
   if (value.starts_with("posix/") || value.starts_with("right/")) value.remove_prefix(6);
   if (value.empty()) return std::nullopt;
   const bool ruleNamed =

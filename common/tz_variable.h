@@ -13,10 +13,12 @@ namespace orvane::common {
 // default zone (setDefaultTimeZone).
 
 /// The zone that a TZ value names, as ICU takes it: a leading ':' and a "posix/" or "right/"
-/// prefix dropped; ICU's three-letter zone names (its legacy abbreviations) as the zones they stand
-/// for, named by a zone name that no abbreviation table holds ("EST": "Etc/GMT+5", "PST":
-/// "America/Los_Angeles"); none for an empty value or a POSIX rule (digits or a ',', as in
-/// "CET-1CEST,M3.5.0,M10.5.0/3"), which leaves the system's zone.
+/// prefix dropped, and a path into a zoneinfo folder read as the zone's name
+/// ("/usr/share/zoneinfo/Europe/Berlin"); ICU's three-letter zone names (its legacy abbreviations)
+/// as the zones they stand for, named by a zone name that no abbreviation table holds ("EST":
+/// "Etc/GMT+5", "PST": "America/Los_Angeles"); none for an empty value or a POSIX rule (digits or
+/// a ',', as in "CET-1CEST,M3.5.0,M10.5.0/3"), which each system reads its own way. A name that
+/// neither this nor the back end knows changes nothing either.
 std::optional<std::string> zoneNamedByTZ(std::string_view value);
 
 /// Makes the zone that TZ names the default zone, when TZ is set and names one; else changes nothing.

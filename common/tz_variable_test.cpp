@@ -20,6 +20,8 @@ TEST(TZVariableTest, NamesTheZoneAsICUReadsIt) {
       {"Europe/Berlin", "Europe/Berlin"},
       {":Europe/Berlin", "Europe/Berlin"},
       {":posix/Europe/Berlin", "Europe/Berlin"},
+      {":/usr/share/zoneinfo/Europe/Berlin", "Europe/Berlin"},
+      {"/var/db/timezone/zoneinfo/right/Asia/Tokyo", "Asia/Tokyo"},
       {"EST", "Etc/GMT+5"},  // a fixed -05:00, not New York's zone
       {":EST", "Etc/GMT+5"},
       {"MST", "Etc/GMT+7"},
