@@ -70,7 +70,11 @@ AccessOutcome requestAccess(Services& services, std::chrono::milliseconds timeou
 
   if (state->error) return outcome::Error{state->error->message};
   const std::string afterAnswer = authorizationStatus(services.store);
-  if (state->granted || afterAnswer == "authorized") return outcome::Authorized{};
+  if (state->granted || afterAnswer == "authorized") {
+    // A store made before the grant may still show the calendars as they were then: none.
+    services.store.accessGranted();
+    return outcome::Authorized{};
+  }
   if (state->done) {
     if (afterAnswer == "writeOnly") return outcome::NeedsSettings{afterAnswer};
     return outcome::Denied{afterAnswer};

@@ -57,7 +57,8 @@ inline constexpr std::chrono::milliseconds kWriteOnlyCap{8000};
 inline constexpr std::chrono::milliseconds kReadinessPass{20};
 
 /// Asks for full calendar access and waits up to `timeout` for the answer, in the run loop's
-/// slices (common::runSlicesUntil). Main thread.
+/// slices (common::runSlicesUntil). A request that ends with full access held tells the store
+/// (accessGranted), so that the calendars read after it are those the grant allows. Main thread.
 AccessOutcome requestAccess(Services& services, std::chrono::milliseconds timeout = kRequestTimeout);
 
 /// Returns when full access is held or has just been granted; throws AccessError otherwise.

@@ -336,6 +336,18 @@ TEST_F(FetchTest, ListsTheStoresEventsForTheWindowAroundNow) {
   EXPECT_GE(payload["updatedAt"].get<int64_t>(), static_cast<int64_t>(after * 1000));
 }
 
+// The store is made before the request, as main makes it, and keeps the view it took then (as
+// EventKit's does); the first listing after "Allow" still holds the calendars' events.
+TEST_F(FetchTest, TheFirstListingAfterAGrantHoldsTheEvents) {
+  const double now = secondsNow();
+  fake->storedEvents = {event("Planning", now + 100, now + 200, "planning")};
+  fake->answer =
+      FakeCalendarStore::Answer{true, std::nullopt, std::chrono::milliseconds(20), CalendarAuthorization::fullAccess};
+  const EventRecords records = fetchEvents(fakes->services, 1, 1);
+  EXPECT_EQ(fake->accessRequests, 1);
+  EXPECT_EQ(records.count, 1u);
+}
+
 TEST_F(FetchTest, LongAgendasAreWrittenAsOneRecordAfterAnother) {
   fake->status = CalendarAuthorization::fullAccess;
   const double now = secondsNow();

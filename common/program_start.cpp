@@ -3,6 +3,7 @@
 
 #include <csignal>
 
+#include "common/tz_variable.h"
 #include "platform/diagnostics.h"
 
 namespace orvane::common {
@@ -10,6 +11,7 @@ namespace orvane::common {
 void startProgram() {
   silencePlatformDiagnostics();
   std::signal(SIGPIPE, SIG_IGN);
+  useZoneOfTZ();
 }
 
 }  // namespace orvane::common

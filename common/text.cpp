@@ -2,6 +2,7 @@
 #include "common/text.h"
 
 #include "common/text_back_end.h"
+#include "common/utf8_sequence.h"
 
 namespace orvane::common {
 
@@ -18,13 +19,31 @@ bool isASCII(std::string_view text) {
 // characters and what `\s` matches (the White_Space property); no other ASCII character is.
 bool isASCIISpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// The trimmed characters, the same on every system: general categories Zs, Zl and Zp, U+0009 to
+// U+000D and U+0085, as ICU classifies them (a Linux test holds the list to ICU over every code
+// point). Foundation's white space sets also hold U+200B ZERO WIDTH SPACE, which is Cf.
+bool isTrimmed(char32_t c) {
+  if (c < 0x80) return isASCIISpace(static_cast<char>(c));
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+         c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 }  // namespace
 
 std::string trimWhitespaceAndNewlines(std::string_view text) {
-  if (!isASCII(text)) return unicodeTrimmed(text);
   std::size_t begin = 0, end = text.size();
-  while (begin < end && isASCIISpace(text[begin])) ++begin;
-  while (end > begin && isASCIISpace(text[end - 1])) --end;
+  while (begin < end) {
+    const std::size_t next =
+        static_cast<unsigned char>(text[begin]) < 0x80 ? begin + 1 : utf8SequenceAt(text, begin).end;
+    if (!isTrimmed(utf8CodePoint(text, begin, next))) break;
+    begin = next;
+  }
+  while (end > begin) {
+    std::size_t previous = end - 1;  // the input is valid UTF-8: step back over continuation bytes
+    while (previous > begin && (static_cast<unsigned char>(text[previous]) & 0xC0) == 0x80) --previous;
+    if (!isTrimmed(utf8CodePoint(text, previous, end))) break;
+    end = previous;
+  }
   return std::string(text.substr(begin, end - begin));
 }
 

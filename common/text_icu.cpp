@@ -4,7 +4,6 @@
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/regex.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "common/text_back_end.h"
@@ -23,26 +22,7 @@ std::string toUTF8(const icu::UnicodeString& text) {
   return out;
 }
 
-bool isWhitespaceOrNewline(UChar32 c) {
-  if ((c >= 0x09 && c <= 0x0D) || c == 0x85) return true;
-  const int8_t type = u_charType(c);
-  return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
-}
-
 }  // namespace
-
-std::string unicodeTrimmed(std::string_view text) {
-  const icu::UnicodeString s = fromUTF8(text);
-  int32_t begin = 0;
-  int32_t end = s.length();
-  while (begin < end && isWhitespaceOrNewline(s.char32At(begin))) begin = s.moveIndex32(begin, 1);
-  while (end > begin) {
-    const int32_t previous = s.moveIndex32(end, -1);
-    if (!isWhitespaceOrNewline(s.char32At(previous))) break;
-    end = previous;
-  }
-  return toUTF8(icu::UnicodeString(s, begin, end - begin));
-}
 
 std::string unicodeLowercased(std::string_view text) {
   icu::UnicodeString s = fromUTF8(text);

@@ -22,6 +22,9 @@ TEST(TextTest, Trim) {
       {"line and paragraph separators", "\u2028a\u2029", "a"},
       {"next line U+0085", "\u0085a\u0085", "a"},
       {"zero width space is not white space", "\u200ba\u200b", "\u200ba\u200b"},
+      {"zero width space inside white space", " \u200b\u00a0a\u3000\u200b ", "\u200b\u00a0a\u3000\u200b"},
+      {"a leading U+FEFF is a character, not white space", "\ufeff a ", "\ufeff a"},
+      {"Mongolian vowel separator is no longer white space (Cf)", "\u180ea", "\u180ea"},
       {"other controls stay",
        "\x1f"
        "a\x1c",
@@ -44,6 +47,7 @@ TEST(TextTest, Lowercase) {
       {"Greek final sigma", "\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c2"},
       {"decomposed stays decomposed", "E\u0301", "e\u0301"},
       {"German sharp s unchanged", "STRA\u1e9eE \u00df", "stra\u00dfe \u00df"},
+      {"a leading U+FEFF is kept", "\ufeff\u00c9A", "\ufeff\u00e9a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,6 +63,7 @@ TEST(TextTest, CollapseWhitespace) {
       {"Unicode white space", "a\u00a0\u2003b\u2028\u3000c\u0085d", "a b c d"},
       {"mixed run", "caf\u00e9 \u00a0\n  x", "caf\u00e9 x"},
       {"zero width space is kept", "a\u200bb", "a\u200bb"},
+      {"a leading U+FEFF is kept", "\ufeff  \u00e9", "\ufeff \u00e9"},
       {"no white space", "abc", "abc"},
   };
   for (const Case& c : cases) {
@@ -101,6 +106,12 @@ TEST(TextTest, PrefixCountsUserPerceivedCharacters) {
       {"conjoining jamo", hangul + hangul, 1, hangul},
       {"zero", "abc", 0, ""},
       {"multi-byte but few characters", thumb + thumb, 2, thumb + thumb},
+      {"non-ASCII CR LF is one character", "\u00e9\r\n\r\nx", 3, "\u00e9\r\n\r\n"},
+      {"a mark after LF is a character of its own", "\u00e9\n\u0301x", 3, "\u00e9\n\u0301"},
+      {"a prepended mark joins what follows", "\u0600\u06001\u0662x", 2, "\u0600\u06001\u0662"},
+      {"a prepended mark does not join a line end", "\u0600\r\n\u00e9", 2, "\u0600\r\n"},
+      {"zero width space is a character of its own", "\u00e9\u200b\u0301x", 2, "\u00e9\u200b"},
+      {"a leading U+FEFF is a character", "\ufeff\u00e9x", 1, "\ufeff"},
   };
   for (const PrefixCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -40,4 +40,12 @@ UTF8Sequence utf8SequenceAt(std::string_view bytes, std::size_t i) {
   return {lead.length != 0 && end == i + lead.length, end};
 }
 
+char32_t utf8CodePoint(std::string_view bytes, std::size_t i, std::size_t end) {
+  const auto lead = static_cast<unsigned char>(bytes[i]);
+  const std::size_t length = end - i;
+  char32_t c = length == 1 ? lead : lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+  for (std::size_t k = i + 1; k < end; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[k]) & 0x3F);
+  return c;
+}
+
 }  // namespace orvane::common

@@ -17,4 +17,7 @@ struct UTF8Sequence {
 /// its first byte.
 UTF8Sequence utf8SequenceAt(std::string_view bytes, std::size_t i);
 
+/// The code point of the well-formed sequence bytes[i, end).
+char32_t utf8CodePoint(std::string_view bytes, std::size_t i, std::size_t end);
+
 }  // namespace orvane::common

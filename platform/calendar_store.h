@@ -70,6 +70,11 @@ class CalendarStore {
   /// Asks for full access, showing the permission prompt when one is due.
   virtual void requestFullAccess(AccessCompletion completion) = 0;
 
+  /// Told on the main thread when a request of this process has ended with full access held,
+  /// before the calendars are read: from here on the store serves what the grant allows. (A store
+  /// may keep the view of the calendars it had before the grant, as EventKit's does: none.)
+  virtual void accessGranted() = 0;
+
   /// The events of all calendars that lie in [start, end), in no particular order. A store that
   /// lives in a service throws std::runtime_error, with a message for people, when the service
   /// cannot be reached: no events is an answer, not a failure.

@@ -44,6 +44,15 @@ class EventKitCalendarStore final : public CalendarStore {
     }];
   }
 
+  // A store keeps the view of the calendars it had when it was made: one made before the grant
+  // lists nothing and has no default calendar. Reads go to a store made now; the one that asked
+  // stays, since its request may still be under way.
+  void accessGranted() override {
+    asking_ = store_;
+    store_ = [[EKEventStore alloc] init];
+    defaultCalendar_ = nil;
+  }
+
   std::vector<CalendarEvent> events(double start, double end) override {
     std::vector<CalendarEvent> found;
     @autoreleasepool {
@@ -83,6 +92,7 @@ class EventKitCalendarStore final : public CalendarStore {
 
  private:
   EKEventStore* store_ = [[EKEventStore alloc] init];
+  EKEventStore* asking_ = nil;  // the store that asked for the grant, when one was made since
   EKCalendar* defaultCalendar_ = nil;
 };
 

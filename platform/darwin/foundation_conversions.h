@@ -14,8 +14,12 @@ NS_ASSUME_NONNULL_BEGIN
 
 namespace orvane::darwin {
 
-/// Text that is not valid UTF-8 becomes the empty string.
+/// Text that is not valid UTF-8 becomes the empty string. Every character is kept, a leading
+/// U+FEFF too.
 NSString* toNSString(std::string_view text);
+
+/// UTF-16 code units as they are.
+NSString* toNSString(std::u16string_view units);
 
 /// UTF-8; nil reads as the empty string. Characters that UTF-8 cannot hold (lone surrogates) are
 /// replaced, so the result is always valid UTF-8.

@@ -1,17 +1,28 @@
-// Conversions between Foundation's objects and the interfaces' plain values.
+// Conversions between Foundation's objects and the interfaces' plain values. Texts cross as UTF-16
+// code units, converted by common/utf16.h: CoreFoundation's own UTF-8 decoding reads a leading
+// U+FEFF as a byte order mark and drops it.
 #import "platform/darwin/foundation_conversions.h"
+
+#include "common/utf16.h"
+
+static_assert(sizeof(unichar) == sizeof(char16_t));
 
 namespace orvane::darwin {
 
 NSString* toNSString(std::string_view text) {
-  NSString* converted = [[NSString alloc] initWithBytes:text.data() length:text.size() encoding:NSUTF8StringEncoding];
-  return converted != nil ? converted : [NSString new];
+  const std::optional<std::u16string> units = common::utf16FromUTF8(text);
+  return units ? toNSString(*units) : [NSString new];
+}
+
+NSString* toNSString(std::u16string_view units) {
+  return [[NSString alloc] initWithCharacters:reinterpret_cast<const unichar*>(units.data()) length:units.size()];
 }
 
 std::string toStdString(NSString* _Nullable text) {
-  NSData* utf8 = [text dataUsingEncoding:NSUTF8StringEncoding allowLossyConversion:YES];
-  if (utf8 == nil || utf8.length == 0) return {};
-  return std::string(static_cast<const char*>(utf8.bytes), utf8.length);
+  if (text == nil) return {};
+  std::u16string units(text.length, u'\0');
+  [text getCharacters:reinterpret_cast<unichar*>(units.data()) range:NSMakeRange(0, units.size())];
+  return common::utf8FromUTF16(units);
 }
 
 std::optional<std::string> toOptionalString(NSString* _Nullable text) {

@@ -17,8 +17,14 @@ bool liesIn(const CalendarEvent& event, double start, double end) {
 
 }  // namespace
 
+bool FakeCalendarStore::viewHoldsCalendars() {
+  if (!viewHoldsCalendars_) viewHoldsCalendars_ = status == CalendarAuthorization::fullAccess;
+  return *viewHoldsCalendars_;
+}
+
 void FakeCalendarStore::requestFullAccess(AccessCompletion completion) {
   ++accessRequests;
+  viewHoldsCalendars();
   if (statusChange) {
     threads_.emplace_back([this, change = *statusChange] {
       std::this_thread::sleep_for(change.delay);
@@ -51,10 +57,16 @@ std::vector<CalendarEvent> FakeCalendarStore::events(double start, double end) {
   ++eventQueries;
   lastWindow = {start, end};
   std::vector<CalendarEvent> found;
+  if (!viewHoldsCalendars()) return found;
   for (const CalendarEvent& event : storedEvents) {
     if (liesIn(event, start, end)) found.push_back(event);
   }
   return found;
+}
+
+std::optional<Calendar> FakeCalendarStore::defaultCalendarForNewEvents() {
+  if (!viewHoldsCalendars()) return std::nullopt;
+  return defaultCalendar;
 }
 
 std::variant<CalendarEvent, StoreError> FakeCalendarStore::saveEvent(const NewEvent& event) {

@@ -12,7 +12,9 @@ namespace orvane::fake {
 
 /// A calendar store whose permission state, answer, events and saves the test chooses. Like the
 /// platform's, it answers a request at once when the decision is already taken, lists the stored
-/// events that lie in the window, and lists what it saved.
+/// events that lie in the window, and lists what it saved. Like EventKit's, it keeps the view of
+/// the calendars it took at its first call: taken without full access, the view holds no events
+/// and no default calendar until accessGranted() takes a new one.
 class FakeCalendarStore final : public CalendarStore {
  public:
   /// How the access request is answered.
@@ -49,12 +51,16 @@ class FakeCalendarStore final : public CalendarStore {
 
   int authorizationStatus() override { return status; }
   void requestFullAccess(AccessCompletion completion) override;
+  void accessGranted() override { viewHoldsCalendars_ = status == CalendarAuthorization::fullAccess; }
   std::vector<CalendarEvent> events(double start, double end) override;
-  std::optional<Calendar> defaultCalendarForNewEvents() override { return defaultCalendar; }
+  std::optional<Calendar> defaultCalendarForNewEvents() override;
   std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent& event) override;
 
  private:
+  bool viewHoldsCalendars();
+
   std::vector<std::thread> threads_;
+  std::optional<bool> viewHoldsCalendars_;  // none: no view taken yet
 };
 
 }  // namespace orvane::fake

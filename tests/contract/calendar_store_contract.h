@@ -191,6 +191,32 @@ TYPED_TEST_P(CalendarStoreContract, ARequestAfterTheUserDecidedCompletesWithoutA
   }
 }
 
+// A program makes its store before it asks (main makes it at start). Once the user allows access
+// and the store is told (accessGranted, on the main thread), it serves what the grant allows: the
+// default calendar, and the events saved in it. The wait leaves a person time to answer.
+TYPED_TEST_P(CalendarStoreContract, TheStoreServesWhatAGrantAllowsOnceToldOfIt) {
+  using namespace calendar_contract;
+  TypeParam traits;
+  const std::unique_ptr<CalendarStore> store = traits.makeStore();
+  traits.answerPrompts(PromptAnswer::allow);
+  const auto answers = requestAccess(*store);
+  ASSERT_TRUE(answers->waitForFirst(90s));
+  {
+    std::lock_guard lock(answers->mutex);
+    ASSERT_TRUE(answers->granted);
+  }
+  ASSERT_EQ(store->authorizationStatus(), auth::fullAccess);
+  store->accessGranted();
+  const std::optional<Calendar> calendar = store->defaultCalendarForNewEvents();
+  ASSERT_TRUE(calendar.has_value());
+  EXPECT_EQ(calendar->title, traits.defaultCalendarTitle());
+  const std::string saved = identifierOf(save(*store, "After the grant", kT0, kT0 + kHour));
+  const std::vector<CalendarEvent> listed = store->events(kT0, kT0 + kHour);
+  EXPECT_EQ(std::count_if(listed.begin(), listed.end(),
+                          [&](const CalendarEvent& event) { return identifierOf(event) == saved; }),
+            1);
+}
+
 TYPED_TEST_P(CalendarStoreContract, EventsAreThoseThatLieInTheHalfOpenWindow) {
   using namespace calendar_contract;
   const double start = kT0, end = kT0 + 3 * kHour;
@@ -299,7 +325,7 @@ TYPED_TEST_P(CalendarStoreContract, AnEventThatEndsBeforeItStartsIsRefusedAndNot
 
 REGISTER_TYPED_TEST_SUITE_P(CalendarStoreContract, AnAnsweredRequestCompletesOnceOnAThreadOfTheStoresOwn,
                             ADismissedPromptDecidesNothing, ARequestAfterTheUserDecidedCompletesWithoutAPrompt,
-                            EventsAreThoseThatLieInTheHalfOpenWindow, ASavedEventReadsBackAsGivenAndIsListed,
-                            AnEventThatEndsBeforeItStartsIsRefusedAndNotSaved);
+                            TheStoreServesWhatAGrantAllowsOnceToldOfIt, EventsAreThoseThatLieInTheHalfOpenWindow,
+                            ASavedEventReadsBackAsGivenAndIsListed, AnEventThatEndsBeforeItStartsIsRefusedAndNotSaved);
 
 }  // namespace orvane::test_support

@@ -33,12 +33,14 @@ class EventKitCalendarStoreTraits {
     if (writing.contains(test)) {
       if (state != CalendarAuthorization::fullAccess)
         return "needs full calendar access held by the terminal that runs the tests";
-      const char* consent = std::getenv("ORVANE_CONTRACT_EVENTKIT_WRITES");
-      if (consent == nullptr || std::string(consent) != "1") {
-        return "saves events dated 2031 in the default calendar and leaves them there: set "
-               "ORVANE_CONTRACT_EVENTKIT_WRITES=1 to allow it";
-      }
-      return std::nullopt;
+      return writesAllowed();
+    }
+    // The person answers Allow to the prompt while the test waits; the store was made before.
+    if (test == "TheStoreServesWhatAGrantAllowsOnceToldOfIt") {
+      if (state != CalendarAuthorization::notDetermined || !isSet("ORVANE_CONTRACT_EVENTKIT_ALLOW"))
+        return "needs calendar access not yet decided (tccutil reset Calendar) and a person who answers "
+               "Allow to the prompt: set ORVANE_CONTRACT_EVENTKIT_ALLOW=1";
+      return writesAllowed();
     }
     // The person leaves the prompt unanswered while the test waits.
     if (test == "ADismissedPromptDecidesNothing") {
@@ -47,6 +49,16 @@ class EventKitCalendarStoreTraits {
       return std::nullopt;
     }
     return kNeedsAPerson;
+  }
+
+  static bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::string(value) == "1";
+  }
+  static std::optional<std::string> writesAllowed() {
+    if (isSet("ORVANE_CONTRACT_EVENTKIT_WRITES")) return std::nullopt;
+    return "saves events dated 2031 in the default calendar and leaves them there: set "
+           "ORVANE_CONTRACT_EVENTKIT_WRITES=1 to allow it";
   }
 
   std::unique_ptr<CalendarStore> makeStore() {

@@ -222,6 +222,9 @@ class EvolutionCalendarStore final : public CalendarStore {
     requestCalendarAccessWithPrompt(mainBundleInfo().identifier(), std::move(completion));
   }
 
+  // The service is asked afresh at every call.
+  void accessGranted() override {}
+
   std::vector<CalendarEvent> events(double start, double end) override {
     const auto began = EvolutionClock::now();
     ESourceRegistry* registry = connectedRegistry(began + kRegistryTime);

@@ -52,11 +52,8 @@ typedef struct {
                                     count:(NSUInteger)len;
 @end
 
-// Strings.
-typedef NSUInteger NSStringEncoding;
-NS_ENUM(NSStringEncoding) {
-  NSUTF8StringEncoding = 4,
-};
+// Strings: UTF-16 code units.
+typedef unsigned short unichar;
 
 typedef struct _NSRange {
   NSUInteger location;
@@ -66,20 +63,12 @@ typedef struct _NSRange {
 FOUNDATION_EXPORT NSRange NSMakeRange(NSUInteger loc, NSUInteger len);
 FOUNDATION_EXPORT NSUInteger NSMaxRange(NSRange range);
 
-@interface NSCharacterSet : NSObject
-@property (readonly, class, copy) NSCharacterSet *whitespaceAndNewlineCharacterSet;
-@end
-
 @interface NSString : NSObject
-- (nullable instancetype)initWithBytes:(const void *)bytes
-                                length:(NSUInteger)len
-                              encoding:(NSStringEncoding)encoding;
-- (nullable NSData *)dataUsingEncoding:(NSStringEncoding)encoding allowLossyConversion:(BOOL)lossy;
+- (instancetype)initWithCharacters:(const unichar *)characters length:(NSUInteger)length;
+- (void)getCharacters:(unichar *)buffer range:(NSRange)range;
 - (BOOL)isEqualToString:(NSString *)aString;
 @property (readonly) NSUInteger length;
-- (NSString *)substringToIndex:(NSUInteger)to;
 - (NSRange)rangeOfComposedCharacterSequenceAtIndex:(NSUInteger)index;
-- (NSString *)stringByTrimmingCharactersInSet:(NSCharacterSet *)set;
 @property (readonly, copy) NSString *lowercaseString;
 @property (readonly, copy) NSString *precomposedStringWithCanonicalMapping;
 @end
@@ -116,7 +105,7 @@ API_AVAILABLE(macos(10.7), ios(4.0), watchos(2.0), tvos(9.0))
 
 // Calendars and time zones.
 @interface NSTimeZone : NSObject
-@property (class, copy, null_resettable) NSTimeZone *defaultTimeZone;
+@property (class, copy) NSTimeZone *defaultTimeZone;
 + (nullable instancetype)timeZoneWithName:(NSString *)tzName;
 @property (readonly, copy) NSString *name;
 @end

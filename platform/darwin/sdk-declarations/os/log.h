@@ -1,5 +1,7 @@
 // Unified logging: a log object for a subsystem and category, and messages of a type. The
-// message macro is spelled as a call that clang checks as an os_log format; it logs nothing.
+// message macro is spelled as a call that clang checks as an os_log format; it logs nothing. Its
+// format must be a string literal, as Apple's macro requires (it places the format in the binary
+// for the log's reader): the macro joins it to an empty literal, which nothing else compiles with.
 #pragma once
 
 #import <os/availability.h>
@@ -25,6 +27,6 @@ extern "C" __attribute__((ns_returns_retained)) os_log_t os_log_create(const cha
 extern "C" void sdkdecl_os_log_with_type(os_log_t log, os_log_type_t type, const char *format, ...)
     __attribute__((format(os_log, 3, 4)));
 #define os_log_with_type(log, type, format, ...) \
-  sdkdecl_os_log_with_type(log, type, format __VA_OPT__(, ) __VA_ARGS__)
+  sdkdecl_os_log_with_type(log, type, "" format __VA_OPT__(, ) __VA_ARGS__)
 
 _Pragma("clang assume_nonnull end")

@@ -43,6 +43,12 @@ class ChosenCalendarStore final : public CalendarStore {
 
   void requestFullAccess(AccessCompletion completion) override { files_->requestFullAccess(std::move(completion)); }
 
+  // Told to the files and, once chosen, to evolution-data-server's store.
+  void accessGranted() override {
+    files_->accessGranted();
+    if (evolution_) evolution_->accessGranted();
+  }
+
   std::vector<CalendarEvent> events(double start, double end) override { return chosen().events(start, end); }
 
   std::optional<Calendar> defaultCalendarForNewEvents() override { return chosen().defaultCalendarForNewEvents(); }

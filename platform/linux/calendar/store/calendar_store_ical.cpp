@@ -27,6 +27,9 @@ class IcalCalendarStore final : public CalendarStore {
     requestCalendarAccessWithPrompt(mainBundleInfo().identifier(), std::move(completion));
   }
 
+  // The files are read afresh at every call.
+  void accessGranted() override {}
+
   std::vector<CalendarEvent> events(double start, double end) override {
     return readCalendarEventsIndexed(calendarIndexPath(), calendarRootPath(), start, end, nullptr, kIndexSettleTime,
                                      readWorkers_);

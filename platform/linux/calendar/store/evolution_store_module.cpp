@@ -63,6 +63,8 @@ class UnloadedStore final : public CalendarStore {
 
   void requestFullAccess(AccessCompletion completion) override { completion(false, StoreError{message_}); }
 
+  void accessGranted() override {}
+
   std::vector<CalendarEvent> events(double /*start*/, double /*end*/) override { throw std::runtime_error(message_); }
 
   std::optional<Calendar> defaultCalendarForNewEvents() override { throw std::runtime_error(message_); }
