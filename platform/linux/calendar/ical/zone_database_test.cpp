@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace orvane::ical {
@@ -63,7 +69,7 @@ TEST(ZoneDatabaseTest, ReportedTimesListAsTheZoneFilesSay) {
   }
 }
 
-/// The cases as Python's zoneinfo gives them for the database's folder.
+/// The cases as Python's zoneinfo gives them for the zone files of the database's folder.
 std::string casesFromZoneinfo() {
   std::string folder;
   for (const char c : zoneDatabaseFolder()) folder += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -77,7 +83,8 @@ std::string casesFromZoneinfo() {
   return ::pclose(pipe) == 0 ? text : "";
 }
 
-TEST(ZoneDatabaseTest, EveryZoneAsItsZoneFileStatesIt) {
+/// Checks every zone of the database's folder against zoneinfo's cases; the number of zones.
+int expectZonesAsZoneinfoReadsThem() {
   std::istringstream lines(casesFromZoneinfo());
   std::string name;
   Zone zone = nullptr;
@@ -119,7 +126,10 @@ TEST(ZoneDatabaseTest, EveryZoneAsItsZoneFileStatesIt) {
       fields >> freq >> count >> start;
       std::vector<int64_t> expected;
       for (int64_t instant; fields >> instant;) expected.push_back(instant);
-      ASSERT_FALSE(expected.empty()) << line;
+      if (expected.empty()) {
+        report("no instants in " + line);
+        continue;
+      }
       const std::vector<int64_t> got =
           startsOf(name, start, "RRULE:FREQ=" + freq + ";COUNT=" + std::to_string(count) + "\r\n",
                    static_cast<double>(expected.front() - kSecondsPerDay),
@@ -133,8 +143,98 @@ TEST(ZoneDatabaseTest, EveryZoneAsItsZoneFileStatesIt) {
     }
   }
   EXPECT_EQ(total, 0) << "times and series that differ from the zone files";
+  return zones;
+}
+
+TEST(ZoneDatabaseTest, EveryZoneAsItsZoneFileStatesIt) {
   // Every zone of a Debian system's database, whatever its release adds or removes.
-  EXPECT_GT(zones, 400);
+  EXPECT_GT(expectZonesAsZoneinfoReadsThem(), 400);
+}
+
+/// A zone file of version 2 with the given changes (instant, offset, daylight saving time or
+/// not) after a first type of `firstOffset`, and `footer` as its rule.
+std::string zoneFile(int firstOffset, const std::vector<std::tuple<int64_t, int, bool>>& changes,
+                     const std::string& footer) {
+  const auto big = [](std::string& out, uint64_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>(value >> (8 * i) & 0xff);
+  };
+  const auto header = [&](std::string& out, std::size_t transitions, std::size_t types) {
+    out += "TZif2" + std::string(15, '\0');
+    for (const std::size_t count :
+         {std::size_t{0}, std::size_t{0}, std::size_t{0}, transitions, types, std::size_t{4}}) {
+      big(out, count, 4);
+    }
+  };
+  const auto data = [&](std::string& out, int timeBytes) {
+    for (const auto& change : changes) big(out, static_cast<uint64_t>(std::get<0>(change)), timeBytes);
+    for (std::size_t i = 0; i < changes.size(); ++i) out += static_cast<char>(i + 1);
+    big(out, static_cast<uint32_t>(firstOffset), 4);
+    out += std::string("\0\0", 2);
+    for (const auto& change : changes) {
+      big(out, static_cast<uint32_t>(std::get<1>(change)), 4);
+      out += static_cast<char>(std::get<2>(change));
+      out += '\0';
+    }
+    out += std::string("ZZZ\0", 4);
+  };
+  std::string out;
+  header(out, 0, 1);  // the 32-bit block, left empty as zic's slim files do
+  big(out, static_cast<uint32_t>(firstOffset), 4);
+  out += std::string("\0\0ZZZ\0", 6);
+  header(out, changes.size(), changes.size() + 1);
+  data(out, 8);
+  return out + "\n" + footer + "\n";
+}
+
+TEST(ZoneDatabaseTest, RulesOfEveryFormAsZoneinfoReadsThem) {
+  struct Fixture {
+    const char* name;
+    std::string bytes;
+  };
+  const int64_t y2000 = daysFromCivil(2000, 1, 1) * kSecondsPerDay;
+  const Fixture fixtures[] = {
+      // the rule from the start: Julian days without February 29, and 24:00
+      {"Test/Julian", zoneFile(12600, {}, "<+0330>-3:30<+0430>,J79/24,J263/24")},
+      // times before midnight and at it (Nuuk)
+      {"Test/Negative", zoneFile(-7200, {}, "<-02>2<-01>,M3.5.0/-1,M10.5.0/0")},
+      // daylight saving time an hour behind standard time in winter (Dublin)
+      {"Test/Winter", zoneFile(3600, {}, "IST-1GMT0,M10.5.0,M3.5.0/1")},
+      // daylight saving time all year (RFC 8536, 3.3.1)
+      {"Test/AllYear", zoneFile(-18000, {{y2000, -14400, true}}, "EST5EDT,0/0,J365/25")},
+      // half an hour of daylight saving time, quarter hours, the fifth week (Lord Howe, Chatham)
+      {"Test/Quarters", zoneFile(45900, {}, "<+1245>-12:45<+1315>-13:15,M9.5.0/2:45,M4.1.0/3:45")},
+      // transitions, then a rule without daylight saving time
+      {"Test/Fixed", zoneFile(7200, {{y2000, 10800, true}, {y2000 + 200 * kSecondsPerDay, 14400, false}}, "<+04>-4")},
+  };
+  char pattern[] = "/tmp/orvane-zones-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  for (const Fixture& fixture : fixtures) {
+    const std::string path = folder + "/" + fixture.name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << fixture.bytes;
+  }
+  const char* saved = std::getenv("TZDIR");
+  const std::string savedFolder = saved ? saved : "";
+  ::setenv("TZDIR", folder.c_str(), 1);
+  EXPECT_EQ(expectZonesAsZoneinfoReadsThem(), static_cast<int>(std::size(fixtures)));
+  // Days counted from 0, February 29 among them, and the default offset of daylight saving time:
+  // zoneinfo puts these changes a day early, so the C library's reading of the rule holds here.
+  std::ofstream(folder + "/Test/ZeroBased", std::ios::binary) << zoneFile(-10800, {}, "AAA3BBB,59/2,300/2");
+  const Zone zeroBased = zoneForTzid("Test/ZeroBased", nullptr);
+  ASSERT_NE(zeroBased, nullptr);
+  for (const auto& [year, month, day] : {std::tuple{1970, 3, 1}, std::tuple{2024, 2, 29}}) {
+    // 02:00 of standard time, three hours behind UTC; an hour ahead from then on
+    const int64_t change = daysFromCivil(year, month, day) * kSecondsPerDay + 5 * 3600;
+    EXPECT_EQ(wallAt(static_cast<double>(change - 1), zeroBased), change - 1 - 3 * 3600) << year;
+    EXPECT_EQ(wallAt(static_cast<double>(change), zeroBased), change - 2 * 3600) << year;
+  }
+  if (saved) {
+    ::setenv("TZDIR", savedFolder.c_str(), 1);
+  } else {
+    ::unsetenv("TZDIR");
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
