@@ -20,6 +20,9 @@ namespace {
 // Zone files hold a few kilobytes.
 constexpr std::size_t kMostZoneFileBytes = 1 << 20;
 constexpr std::size_t kHeaderBytes = 44;
+// A footer's rule is followed from this year at the earliest, whatever the file's last transition
+// (zic writes one at -2^59 seconds into some files).
+constexpr int64_t kFirstRuleYear = 1800;
 
 uint32_t unsigned32(std::string_view bytes, std::size_t at) {
   return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
@@ -249,17 +252,15 @@ std::optional<ZoneTable> databaseZoneTable(const std::string& name, int64_t endY
   if (bytes.size() <= footer || bytes[footer] != '\n' || footerEnd == std::string_view::npos) return table;
   const std::optional<PosixRule> rule = posixRuleOf(bytes.substr(footer + 1, footerEnd - footer - 1));
   if (!rule) return table;
-  if (!rule->daylight) {
-    if (header->transitions == 0)
-      table.offsetBefore = rule->standardOffset;
-    else if (last < end)
-      addChange(table, last + 1, rule->standardOffset);
-    return table;
-  }
-  // Each year's two changes, from the year of the last transition (or the first the table
-  // covers), those after it.
-  const int64_t firstYear = header->transitions == 0 ? 1800 : civilFromDays(floorDiv(last, kSecondsPerDay)).year;
+  // A file without transitions follows its rule at all times; a valid file's last transition
+  // agrees with its rule.
   if (header->transitions == 0) table.offsetBefore = rule->standardOffset;
+  if (!rule->daylight) return table;
+  // Each year's two changes after the last transition, from its year on (or the first the table
+  // covers).
+  const int64_t firstYear = header->transitions == 0
+                                ? kFirstRuleYear
+                                : std::max(kFirstRuleYear, civilFromDays(floorDiv(last, kSecondsPerDay)).year);
   for (int64_t year = firstYear; year < endYear; ++year) {
     std::array<std::pair<int64_t, int>, 2> changes = {
         std::pair{wallOfDay(rule->start, year) - rule->standardOffset, rule->daylightOffset},

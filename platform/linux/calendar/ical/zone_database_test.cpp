@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -186,12 +187,45 @@ std::string zoneFile(int firstOffset, const std::vector<std::tuple<int64_t, int,
   return out + "\n" + footer + "\n";
 }
 
+/// A temporary folder of zone files that TZDIR names while it lives.
+class ZoneFolder {
+ public:
+  ZoneFolder() {
+    char pattern[] = "/tmp/orvane-zones-XXXXXX";
+    if (::mkdtemp(pattern)) folder_ = pattern;
+    const char* saved = std::getenv("TZDIR");
+    if (saved) saved_ = saved;
+    ::setenv("TZDIR", folder_.c_str(), 1);
+  }
+  ~ZoneFolder() {
+    if (saved_) {
+      ::setenv("TZDIR", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TZDIR");
+    }
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+  ZoneFolder(const ZoneFolder&) = delete;
+  ZoneFolder& operator=(const ZoneFolder&) = delete;
+
+  void add(const std::string& name, const std::string& bytes) const {
+    const std::filesystem::path path = folder_ + "/" + name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+ private:
+  std::string folder_;
+  std::optional<std::string> saved_;
+};
+
+const int64_t kYear2000 = daysFromCivil(2000, 1, 1) * kSecondsPerDay;
+
 TEST(ZoneDatabaseTest, RulesOfEveryFormAsZoneinfoReadsThem) {
   struct Fixture {
     const char* name;
     std::string bytes;
   };
-  const int64_t y2000 = daysFromCivil(2000, 1, 1) * kSecondsPerDay;
   const Fixture fixtures[] = {
       // the rule from the start: Julian days without February 29, and 24:00
       {"Test/Julian", zoneFile(12600, {}, "<+0330>-3:30<+0430>,J79/24,J263/24")},
@@ -200,27 +234,19 @@ TEST(ZoneDatabaseTest, RulesOfEveryFormAsZoneinfoReadsThem) {
       // daylight saving time an hour behind standard time in winter (Dublin)
       {"Test/Winter", zoneFile(3600, {}, "IST-1GMT0,M10.5.0,M3.5.0/1")},
       // daylight saving time all year (RFC 8536, 3.3.1)
-      {"Test/AllYear", zoneFile(-18000, {{y2000, -14400, true}}, "EST5EDT,0/0,J365/25")},
+      {"Test/AllYear", zoneFile(-18000, {{kYear2000, -14400, true}}, "EST5EDT,0/0,J365/25")},
       // half an hour of daylight saving time, quarter hours, the fifth week (Lord Howe, Chatham)
       {"Test/Quarters", zoneFile(45900, {}, "<+1245>-12:45<+1315>-13:15,M9.5.0/2:45,M4.1.0/3:45")},
       // transitions, then a rule without daylight saving time
-      {"Test/Fixed", zoneFile(7200, {{y2000, 10800, true}, {y2000 + 200 * kSecondsPerDay, 14400, false}}, "<+04>-4")},
+      {"Test/Fixed",
+       zoneFile(7200, {{kYear2000, 10800, true}, {kYear2000 + 200 * kSecondsPerDay, 14400, false}}, "<+04>-4")},
   };
-  char pattern[] = "/tmp/orvane-zones-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
-  for (const Fixture& fixture : fixtures) {
-    const std::string path = folder + "/" + fixture.name;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << fixture.bytes;
-  }
-  const char* saved = std::getenv("TZDIR");
-  const std::string savedFolder = saved ? saved : "";
-  ::setenv("TZDIR", folder.c_str(), 1);
+  const ZoneFolder folder;
+  for (const Fixture& fixture : fixtures) folder.add(fixture.name, fixture.bytes);
   EXPECT_EQ(expectZonesAsZoneinfoReadsThem(), static_cast<int>(std::size(fixtures)));
   // Days counted from 0, February 29 among them, and the default offset of daylight saving time:
   // zoneinfo puts these changes a day early, so the C library's reading of the rule holds here.
-  std::ofstream(folder + "/Test/ZeroBased", std::ios::binary) << zoneFile(-10800, {}, "AAA3BBB,59/2,300/2");
+  folder.add("Test/ZeroBased", zoneFile(-10800, {}, "AAA3BBB,59/2,300/2"));
   const Zone zeroBased = zoneForTzid("Test/ZeroBased", nullptr);
   ASSERT_NE(zeroBased, nullptr);
   for (const auto& [year, month, day] : {std::tuple{1970, 3, 1}, std::tuple{2024, 2, 29}}) {
@@ -229,12 +255,39 @@ TEST(ZoneDatabaseTest, RulesOfEveryFormAsZoneinfoReadsThem) {
     EXPECT_EQ(wallAt(static_cast<double>(change - 1), zeroBased), change - 1 - 3 * 3600) << year;
     EXPECT_EQ(wallAt(static_cast<double>(change), zeroBased), change - 2 * 3600) << year;
   }
-  if (saved) {
-    ::setenv("TZDIR", savedFolder.c_str(), 1);
-  } else {
-    ::unsetenv("TZDIR");
+}
+
+TEST(ZoneDatabaseTest, DamagedZoneFilesAreNoZones) {
+  const std::string valid = zoneFile(3600, {{kYear2000, 7200, true}}, "CET-1CEST,M3.5.0,M10.5.0/3");
+  std::string wrongType = valid;
+  // The one transition's type index, after the 32-bit block (a header, a type, its name), the
+  // second header and the transition's time.
+  wrongType[44 + 10 + 44 + 8] = 7;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } damaged[] = {
+      {"Damaged/Magic", "TZjf" + valid.substr(4)},
+      {"Damaged/Cut", valid.substr(0, valid.size() - 30)},
+      {"Damaged/Type", wrongType},
+      {"Damaged/Order", zoneFile(3600, {{kYear2000, 7200, true}, {kYear2000 - 1, 3600, false}}, "")},
+      {"Damaged/Empty", ""},
+  };
+  const ZoneFolder folder;
+  for (const auto& file : damaged) {
+    folder.add(file.name, file.bytes);
+    EXPECT_EQ(zoneForTzid(file.name, nullptr), nullptr) << file.name;
   }
-  std::filesystem::remove_all(folder);
+  // What a zone file may hold besides: a first transition at -2^59 seconds, as zic writes into
+  // some files; a footer that is no rule, after which the last transition's offset holds.
+  folder.add("Odd/Earliest", zoneFile(0, {{-(int64_t{1} << 59), 3600, false}}, "CET-1CEST,M3.5.0,M10.5.0/3"));
+  folder.add("Odd/Footer", zoneFile(3600, {{kYear2000, 7200, true}}, "CET-1CEST,M3"));
+  const double july2030 = static_cast<double>(daysFromCivil(2030, 7, 1) * kSecondsPerDay);
+  for (const char* name : {"Odd/Earliest", "Odd/Footer"}) {
+    const Zone zone = zoneForTzid(name, nullptr);
+    ASSERT_NE(zone, nullptr) << name;
+    EXPECT_EQ(wallAt(july2030, zone), static_cast<int64_t>(july2030) + 7200) << name;
+  }
 }
 
 }  // namespace
