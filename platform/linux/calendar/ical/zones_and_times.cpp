@@ -1,4 +1,5 @@
 // Wall times, zones and instants of iCalendar values: civil dates, zone lookup, conversions.
+#include "platform/linux/calendar/ical/database_zone.h"
 #include "platform/linux/calendar/ical/ical_ptr.h"
 #include "platform/linux/calendar/ical/zone_table.h"
 #include "platform/linux/calendar/ical/zones_and_times.h"
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include <libical/icaltz-util.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -112,8 +112,8 @@ bool isZoneName(const std::string& name) {
 // the 28 before it that starts on the same weekday and has as many days (its dates fall on the
 // same weekdays, so yearly rules give the same changes) and moved back. A zone is then expanded
 // once, and its cost is known before reading: the reader counts it for each VTIMEZONE. The zones
-// the process keeps (the database's, and the calendars' shared ones) are expanded into tables
-// instead, in microseconds, and converted the same way.
+// the process keeps (the database's, read from their zone files, and the calendars' shared ones)
+// are made into tables instead, in microseconds, and converted the same way.
 const int64_t kFoldFromDay = daysFromCivil(kLastExpandedYear, 1, 1);
 
 /// The days by which a wall time on or after kFoldFromDay is moved into the years before it.
@@ -140,24 +140,25 @@ std::recursive_mutex zoneLookups;
 
 // The tables of the zones the process keeps (the database's, and the calendars' shared ones):
 // added under the lock, read without it up to the count published after each one is in place.
-constexpr std::size_t kMostZoneTables = 1024;
+constexpr std::size_t kMostZoneTables = 4096;
 std::array<std::pair<Zone, const ZoneTable*>, kMostZoneTables> zoneTables;
 std::atomic<std::size_t> zoneTableCount{0};
 
-/// Converts a zone that the process keeps with a table of its changes; a zone whose VTIMEZONE the
+/// Converts `zone` with `table` from now on. Under the lock; false past the tables' room.
+bool addZoneTable(Zone zone, ZoneTable table) {
+  const std::size_t count = zoneTableCount.load(std::memory_order_relaxed);
+  if (count >= kMostZoneTables) return false;
+  zoneTables[count] = {zone, new ZoneTable(std::move(table))};  // kept for the process
+  zoneTableCount.store(count + 1, std::memory_order_release);
+  return true;
+}
+
+/// Converts a calendar's shared zone with a table of its changes; a zone whose VTIMEZONE the
 /// table does not follow (or past the tables' room) is expanded by libical instead. Under the lock.
 void prepareZone(Zone zone) {
-  const std::size_t count = zoneTableCount.load(std::memory_order_relaxed);
-  std::optional<ZoneTable> table;
-  if (count < kMostZoneTables) {
-    table = zoneTableOf(icaltimezone_get_component(const_cast<icaltimezone*>(zone)), kLastExpandedYear + 1);
-  }
-  if (!table) {
-    expandOnce(zone);
-    return;
-  }
-  zoneTables[count] = {zone, new ZoneTable(std::move(*table))};  // kept for the process
-  zoneTableCount.store(count + 1, std::memory_order_release);
+  std::optional<ZoneTable> table =
+      zoneTableOf(icaltimezone_get_component(const_cast<icaltimezone*>(zone)), kLastExpandedYear + 1);
+  if (!table || !addZoneTable(zone, std::move(*table))) expandOnce(zone);
 }
 
 const ZoneTable* tableOf(Zone zone) {
@@ -185,21 +186,15 @@ Zone databaseZone(const std::string& name) {
     if (found.size() < kMaxCachedNames) found.emplace(name, known->second);
     return known->second;
   }
-  Zone zone = icaltimezone_get_builtin_timezone(name.c_str());
-  // Names outside zone.tab (links such as US/Eastern) are read from the database directly;
-  // the zone lives as long as the process, like the built-in ones.
-  if (!zone) {
-    if (IcalComponentPtr component{icaltzutil_fetch_timezone(name.c_str())}) {
-      IcalTimezonePtr owned(icaltimezone_new());
-      // On success the zone owns the component, and the process keeps the zone.
-      if (icaltimezone_set_component(owned.get(), component.get())) {
-        component.release();
-        zone = owned.release();
-      }
-    }
+  // A database zone converts through the table of its zone file; the zone itself only stands for
+  // that table, and lives as long as the process.
+  Zone zone = nullptr;
+  if (std::optional<ZoneTable> table = databaseZoneTable(name, kLastExpandedYear + 1)) {
+    IcalTimezonePtr handle(icaltimezone_new());
+    if (handle && addZoneTable(handle.get(), std::move(*table))) zone = handle.release();
   }
-  if (zone) prepareZone(zone);
-  // Every zone found is kept (the database holds a few hundred); names that are none, while there is room.
+  // Every zone found is kept (the database holds under two thousand files); names that are none,
+  // while there is room.
   if (zone || cache.size() < kMaxCachedNames) cache.emplace(name, zone);
   return zone;
 }

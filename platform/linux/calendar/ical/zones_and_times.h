@@ -3,6 +3,7 @@
 // Times of iCalendar values: naive wall-clock times, the zone they are read in, and instants.
 
 #include <cstdint>
+#include <string>
 
 #include <libical/ical.h>
 
@@ -46,6 +47,9 @@ constexpr int64_t kLastExpandedYear = 2100;
 double instantOf(WallSeconds wall, Zone zone);
 /// The wall time in a zone of an instant.
 WallSeconds wallAt(double instant, Zone zone);
+
+/// The folder of the system's time zone database: TZDIR when set, else /usr/share/zoneinfo.
+std::string zoneDatabaseFolder();
 
 /// The zone a TZID names, or none. Zones of the system's time zone database come first: their
 /// rules are complete, where the VTIMEZONE blocks of many producers hold only today's rules.

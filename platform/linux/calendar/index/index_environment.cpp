@@ -8,6 +8,7 @@
 #include <libical/ical.h>
 
 #include "platform/linux/calendar/folder/root_walk.h"
+#include "platform/linux/calendar/ical/zones_and_times.h"
 
 using namespace orvane::calendar_folder;
 
@@ -32,8 +33,7 @@ std::string variable(const char* name) {
 
 std::string calendarIndexEnvironment() {
   std::string text = stampText("/proc/self/exe") + "libical " ICAL_VERSION "\n" + variable("TZ") + variable("TZDIR");
-  const char* tzdir = std::getenv("TZDIR");
-  const std::string database = tzdir && *tzdir ? tzdir : "/usr/share/zoneinfo";
+  const std::string database = ical::zoneDatabaseFolder();
   text += stampText(database + "/tzdata.zi") + stampText(database + "/zone.tab");
   // The file that defines local time: /etc/localtime, or the one TZ names.
   const char* tz = std::getenv("TZ");
