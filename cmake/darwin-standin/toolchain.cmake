@@ -9,7 +9,7 @@
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_PROCESSOR arm64)
 set(CMAKE_SYSTEM_VERSION 25.0)  # the Darwin release of macOS 26
-# A stand-in sw_vers answers CMake's question for the running macOS.
+# Stand-ins for macOS's sw_vers (CMake asks it for the running macOS) and install_name_tool.
 set(ENV{PATH} "${CMAKE_CURRENT_LIST_DIR}/bin:$ENV{PATH}")
 set(CMAKE_C_COMPILER /usr/bin/clang-19)
 set(CMAKE_CXX_COMPILER /usr/bin/clang++-19)
@@ -18,10 +18,8 @@ foreach(lang C CXX OBJCXX)
   set(CMAKE_${lang}_COMPILER_TARGET arm64-apple-macos26.0)
   set(CMAKE_${lang}_FLAGS_INIT "-D__apple_build_version__=17000000")
 endforeach()
-# The compilers' checks compile without linking: there is no Mach-O linker here. LLVM's
-# install_name_tool stands in for Apple's, which CMake wants to know of (it runs only at install).
+# The compilers' checks compile without linking: there is no Mach-O linker here.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-find_program(CMAKE_INSTALL_NAME_TOOL NAMES llvm-install-name-tool-19 llvm-install-name-tool-14 REQUIRED)
 # What a Mac's libSystem answers: POSIX threads in the C library.
 set(CMAKE_HAVE_PTHREAD_H 1 CACHE INTERNAL "")
 set(CMAKE_HAVE_LIBC_PTHREAD 1 CACHE INTERNAL "")
