@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <clocale>
-#include <cstdlib>
 
 #include <locale.h>
+#include <stdlib.h>
+#ifdef __APPLE__
+// macOS declares locale_t, newlocale, LC_ALL_MASK and strtod_l here, not in <locale.h>.
+#include <xlocale.h>
+#endif
 
 namespace orvane::calendar_helper {
 

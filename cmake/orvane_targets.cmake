@@ -30,6 +30,19 @@ function(orvane_mark_listed)
   endforeach()
 endfunction()
 
+# orvane_platform_files(VAR PLATFORM file...): files that only PLATFORM's build (linux or darwin)
+# uses. VAR holds them in that build and nothing in the other, where they count as listed: a file
+# is named once, on the list of the build that uses it, and neither build's check misses or
+# skips it by its name.
+function(orvane_platform_files var platform)
+  if(platform STREQUAL ORVANE_PLATFORM)
+    set(${var} ${ARGN} PARENT_SCOPE)
+  else()
+    set(${var} "" PARENT_SCOPE)
+    orvane_mark_listed(${ARGN})
+  endif()
+endfunction()
+
 # orvane_library(NAME STATIC|SHARED|INTERFACE
 #                [SOURCES file...] [PUBLIC_HEADERS file...] [PRIVATE_HEADERS file...]
 #                [PUBLIC target...] [PRIVATE target...])
@@ -106,27 +119,25 @@ function(orvane_e2e_tests)
 endfunction()
 
 # Fails the configuration when a source or header of this platform's build is on no target's
-# list: a test file left out of a list must fail, not silently stop running.
+# list: a test file left out of a list must fail, not silently stop running. The other platform's
+# files within shared folders are on lists too (orvane_platform_files); the folders that only the
+# other platform's configuration reads are skipped here by name.
 function(orvane_check_listed)
   get_property(listed GLOBAL PROPERTY ORVANE_LISTED)
   file(GLOB_RECURSE files RELATIVE ${PROJECT_SOURCE_DIR}
     ${PROJECT_SOURCE_DIR}/*.cpp ${PROJECT_SOURCE_DIR}/*.h ${PROJECT_SOURCE_DIR}/*.mm
     ${PROJECT_SOURCE_DIR}/tests/e2e/test_*.py)
+  if(APPLE)
+    set(other_folders "platform/linux|bench|tools|tests/e2e")
+  else()
+    set(other_folders "platform/darwin")
+  endif()
   set(missing)
   foreach(file ${files})
-    # Other build trees, the SDK declarations (headers of Apple's, not ours) and the other
-    # platform's files are not this configuration's business.
-    if(file MATCHES "^(build[^/]*|\\.git)/" OR file MATCHES "/sdk-declarations/")
-      continue()
-    endif()
-    if(APPLE AND (file MATCHES "^platform/linux/" OR file MATCHES "_icu(_test)?\\.cpp$"
-                  OR file MATCHES "^(bench|tools)/" OR file MATCHES "_linux"))
-      continue()
-    endif()
-    if(APPLE AND file MATCHES "^tests/e2e/")
-      continue()
-    endif()
-    if(NOT APPLE AND (file MATCHES "^platform/darwin/" OR file MATCHES "\\.mm$"))
+    # Other build trees, the SDK declarations (headers of Apple's, not ours) and the folders of
+    # the other platform are not this configuration's business.
+    if(file MATCHES "^(build[^/]*|\\.git)/" OR file MATCHES "/sdk-declarations/"
+       OR file MATCHES "^(${other_folders})/")
       continue()
     endif()
     if(NOT ${PROJECT_SOURCE_DIR}/${file} IN_LIST listed)
@@ -145,8 +156,12 @@ function(orvane_collect_targets out dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub ${subdirs})
-    orvane_collect_targets(more ${sub})
-    list(APPEND targets ${more})
+    # The project's own folders only: GoogleTest built from its source is none of them.
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${sub} NORMALIZE ours)
+    if(ours)
+      orvane_collect_targets(more ${sub})
+      list(APPEND targets ${more})
+    endif()
   endforeach()
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()

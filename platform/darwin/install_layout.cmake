@@ -3,7 +3,8 @@
 #   Contents/Helpers/calendar-helper, location-helper   helper tools the host starts
 #   Contents/Frameworks/libOrvaneUpdater.dylib           loaded by the host, with the update
 #                                                        framework it finds beside itself
-# Sign the installed tree afterwards (scripts/sign-macos): installing rewrites run paths.
+# Sign the installed tree afterwards (scripts/sign-macos), laid out as the bundle ships. Installing
+# copies the files as linked (their install names and run paths are set at link), unless --strip.
 install(TARGETS calendar-helper location-helper RUNTIME DESTINATION Contents/Helpers)
 foreach(library OrvaneUpdater OrvaneUpdateFramework)
   if(TARGET ${library})

@@ -45,11 +45,11 @@ void FakeCalendarStore::requestFullAccess(AccessCompletion completion) {
   ++promptsShown;
   if (!answer) return;
   // The completion runs on a thread of the store's own, as on the platform.
-  threads_.emplace_back([this, answer = *answer, completion = std::move(completion)] {
-    std::this_thread::sleep_for(answer.delay);
-    if (answer.statusAfter) status = *answer.statusAfter;
+  threads_.emplace_back([this, given = *answer, completion = std::move(completion)] {
+    std::this_thread::sleep_for(given.delay);
+    if (given.statusAfter) status = *given.statusAfter;
     completionThread = std::this_thread::get_id();
-    completion(answer.granted, answer.error);
+    completion(given.granted, given.error);
   });
 }
 

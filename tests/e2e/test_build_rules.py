@@ -77,3 +77,41 @@ def test_a_file_on_no_list_fails_the_configuration(tree, tmp_path, planted):
         assert planted in result.stderr
     finally:
         path.unlink()
+
+
+def configure_for_macos(source, build):
+    """The Apple branch, as scripts/check-darwin configures it: the stand-in SDK and toolchain."""
+    return subprocess.run(["cmake", "-S", str(source), "-B", str(build), "-G", "Ninja", "--toolchain",
+                           str(source / "cmake/darwin-standin/toolchain.cmake")], capture_output=True, text=True)
+
+
+# A Linux-only file in a folder both platforms build: named on the Linux branch's list alone, a
+# macOS configuration finds it on no list; named through orvane_platform_files, both pass.
+LINUX_ONLY_LISTINGS = [
+    ("if(NOT APPLE)\n  orvane_program(planted_tool planted_linux_only.cpp)\nendif()\n", False),
+    ("orvane_platform_files(planted linux planted_linux_only.cpp)\n"
+     "if(NOT APPLE)\n  orvane_program(planted_tool ${planted})\nendif()\n", True),
+]
+
+
+@pytest.mark.parametrize("listing,macos_passes", LINUX_ONLY_LISTINGS, ids=["linux branch only", "platform files"])
+def test_a_linux_only_file_is_listed_for_both_platforms(tree, tmp_path, listing, macos_passes):
+    folder = tree / "updater-bridge"
+    lists = folder / "CMakeLists.txt"
+    kept = lists.read_text()
+    planted = folder / "planted_linux_only.cpp"
+    planted.write_text("// planted\n")
+    try:
+        lists.write_text(kept + listing)
+        linux = configure(tree, tmp_path / "linux")
+        assert linux.returncode == 0, linux.stderr[-3000:]
+        macos = configure_for_macos(tree, tmp_path / "macos")
+        if macos_passes:
+            assert macos.returncode == 0, macos.stderr[-3000:]
+        else:
+            assert macos.returncode != 0
+            assert "Files on no target's list" in macos.stderr
+            assert "updater-bridge/planted_linux_only.cpp" in macos.stderr
+    finally:
+        lists.write_text(kept)
+        planted.unlink()

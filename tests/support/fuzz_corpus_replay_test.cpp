@@ -13,7 +13,9 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+// A fuzz target may define LLVMFuzzerInitialize; this weak definition stands in for it where it
+// does not. A weak definition, not a weak reference left undefined: Mach-O linkers refuse those.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) { return 0; }
 
 namespace orvane::test_support {
 namespace {
@@ -25,11 +27,9 @@ TEST(ORVANE_FUZZ_SUITE, EveryKeptInputIsHandled) {
   }
   std::sort(inputs.begin(), inputs.end());
   ASSERT_FALSE(inputs.empty()) << ORVANE_FUZZ_CORPUS;
-  if (LLVMFuzzerInitialize != nullptr) {
-    int argc = 0;
-    char** argv = nullptr;
-    LLVMFuzzerInitialize(&argc, &argv);
-  }
+  int argc = 0;
+  char** argv = nullptr;
+  LLVMFuzzerInitialize(&argc, &argv);
   for (const auto& input : inputs) {
     std::ifstream file(input, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

@@ -66,7 +66,8 @@ std::string systemError(const std::string& what, const std::string& path, int er
 
 bool validName(const std::string& text, bool allowSpaces) {
   if (text.empty()) return false;
-  for (const unsigned char c : text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7f || c == '[' || c == ']' || c == '=' || (!allowSpaces && c == ' ')) {
       return false;
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,11 +134,11 @@ TEST_F(PrivacyGrantsTest, WritesThroughALinkedRecordsFile) {
 }
 
 TEST_F(PrivacyGrantsTest, ConcurrentWritersLoseNothing) {
-  constexpr int kWriters = 6;
+  constexpr std::size_t kWriters = 6;
   constexpr int kEntries = 25;
   std::vector<std::thread> writers;
   std::vector<std::string> failures(kWriters);
-  for (int w = 0; w < kWriters; ++w) {
+  for (std::size_t w = 0; w < kWriters; ++w) {
     writers.emplace_back([w, &failures] {
       for (int e = 0; e < kEntries; ++e) {
         const std::string bundle = "app.writer" + std::to_string(w);
@@ -148,7 +149,7 @@ TEST_F(PrivacyGrantsTest, ConcurrentWritersLoseNothing) {
     });
   }
   for (auto& writer : writers) writer.join();
-  for (int w = 0; w < kWriters; ++w) {
+  for (std::size_t w = 0; w < kWriters; ++w) {
     EXPECT_EQ(failures[w], "");
     for (int e = 0; e < kEntries; ++e) {
       EXPECT_EQ(readPrivacyGrant("app.writer" + std::to_string(w), "service" + std::to_string(e)), std::to_string(e))

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include <glib.h>
+#include <locale.h>
+#include <stdlib.h>
 
 #include "platform/linux/calendar/ical/content_lines.h"
 #include "platform/linux/support/glib_handles.h"
@@ -52,6 +54,21 @@ std::string visibleForm(const std::string& text) {
   return visible;
 }
 
+/// The whole of `text` as a decimal number, as std::from_chars reads one (no white space, no
+/// plus sign, no hexadecimal, infinity or NaN), in the "C" locale whatever the user's: libc++
+/// has no std::from_chars for floating point before LLVM 20.
+std::optional<double> readDecimal(const char* text) {
+  const std::string_view digits(text);
+  if (digits.empty() || digits.front() == '+' || digits.find_first_not_of("0123456789.eE+-") != digits.npos) {
+    return std::nullopt;
+  }
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  char* end = nullptr;
+  const double value = strtod_l(text, &end, cLocale);
+  if (end != text + digits.size()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 void addTextProperty(icalcomponent* component, icalproperty_kind kind, const std::string& text) {
@@ -92,11 +109,9 @@ std::optional<double> exactInstantOf(icalcomponent* component, icalproperty_kind
     if (!xName || name != xName) continue;
     const char* value = icalproperty_get_x(x);
     if (!value) return std::nullopt;
-    const std::string_view text(value);
-    double seconds = 0;
-    const auto read = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (read.ec != std::errc() || read.ptr != text.data() + text.size() || !std::isfinite(seconds)) return std::nullopt;
-    if (std::round(seconds) != visible) return std::nullopt;
+    const auto seconds = readDecimal(value);
+    if (!seconds || !std::isfinite(*seconds)) return std::nullopt;
+    if (std::round(*seconds) != visible) return std::nullopt;
     return seconds;
   }
   return std::nullopt;

@@ -5,6 +5,8 @@
 #include "platform/linux/calendar/ical/ical_ptr.h"
 
 #include <chrono>
+#include <clocale>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +92,39 @@ TEST(ExactInstant, FractionsAreKeptBesideTheWholeSecond) {
     EXPECT_EQ(exactInstantOf(vevent.get(), ICAL_DTSTART_PROPERTY, c.visible), c.read);
     EXPECT_EQ(exactInstantOf(vevent.get(), ICAL_DTEND_PROPERTY, c.visible), std::nullopt);
   }
+}
+
+TEST(ExactInstant, OnlyAPlainDecimalCopyIsRead) {
+  // Read in the "C" locale while the user's has a decimal comma.
+  const char* previous = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = previous ? previous : "C";
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "de_DE.UTF-8 not installed";
+  struct Case {
+    const char* copy;
+    std::optional<double> read;
+  };
+  const Case cases[] = {
+      {"1797477356.25", 1797477356.25},
+      {"1.79747735625e9", 1797477356.25},
+      {"-0.25", -0.25},
+      {"1797477356,25", std::nullopt},
+      {" 1797477356.25", std::nullopt},
+      {"+1797477356.25", std::nullopt},
+      {"0x1.ap+30", std::nullopt},
+      {"1797477356.25s", std::nullopt},
+      {"inf", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.copy);
+    const IcalComponentPtr vevent(icalcomponent_new(ICAL_VEVENT_COMPONENT));
+    icalproperty* copy = icalproperty_new_x(c.copy);
+    icalproperty_set_x_name(copy, "X-ORVANE-EXACT-DTSTART");
+    icalcomponent_add_property(vevent.get(), copy);
+    const double visible = c.read ? std::round(*c.read) : 1797477356;
+    EXPECT_EQ(exactInstantOf(vevent.get(), ICAL_DTSTART_PROPERTY, visible), c.read);
+  }
+  std::setlocale(LC_ALL, saved.c_str());
 }
 
 }  // namespace

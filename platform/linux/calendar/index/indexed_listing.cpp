@@ -113,7 +113,7 @@ class Listing {
         root_, [this](WalkedFolder& folder) { visit(folder); }, workers_, stamped);
     writePendingFolder();
     for (const auto& [name, folder] : folders_) {
-      write([&name = name](IndexWriter& writer) { writer.removeFolder(name); });
+      write([&gone = name](IndexWriter& writer) { writer.removeFolder(gone); });
     }
     snapshot_.eventsNear(window_.start, window_.end,
                          [this](int64_t folder, DecodedEvent&& kept) { take(folder, std::move(kept)); });

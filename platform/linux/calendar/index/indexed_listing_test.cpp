@@ -181,7 +181,7 @@ class Root {
   /// One random edit of the root; returns what it did.
   std::string edit(const fs::path& root) {
     const auto files = icsFiles(root);
-    const fs::path file = files[pick(static_cast<int>(files.size()))];
+    const fs::path file = files[static_cast<std::size_t>(pick(static_cast<int>(files.size())))];
     const std::string uid = "edit-" + std::to_string(edits_++);
     switch (pick(8)) {
       case 0: write(root / ("cal-" + std::to_string(pick(4))) / (uid + ".ics"), anyItem(uid)); return "add";
@@ -303,7 +303,7 @@ TEST_F(IndexedListingTest, AgreesWithTheDirectReadRunAfterRunThroughRandomEdits)
     for (const auto& w : windows) {
       // Each edit is read first by a different number of workers.
       for (int run = 0; run < 2; ++run) {
-        const int workers = kWorkerCounts[(step + run) % std::size(kWorkerCounts)];
+        const int workers = kWorkerCounts[static_cast<std::size_t>(step + run) % std::size(kWorkerCounts)];
         EXPECT_TRUE(expectSameListing(w[0], w[1], nanoseconds(0), workers).indexUsed);
       }
     }

@@ -152,7 +152,8 @@ bool mayHoldRecurrence(std::string_view icsText) {
   // return anywhere else might end a line for another reader.
   const char* const text = icsText.data();
   const std::size_t size = icsText.size();
-  for (const char* r = text; (r = static_cast<const char*>(std::memchr(r, '\r', size - (r - text)))); ++r) {
+  for (const char* r = text;
+       (r = static_cast<const char*>(std::memchr(r, '\r', size - static_cast<std::size_t>(r - text)))); ++r) {
     if (r + 1 == text + size || r[1] != '\n') return true;
   }
 
