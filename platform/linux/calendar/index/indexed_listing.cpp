@@ -26,6 +26,7 @@
 #include "platform/linux/calendar/index/index_environment.h"
 #include "platform/linux/calendar/index/recurrence_quick_look.h"
 #include "platform/linux/support/glib_handles.h"
+#include "platform/linux/support/user_folders.h"
 
 using namespace orvane::calendar_folder;
 using namespace orvane::ical;
@@ -623,6 +624,6 @@ std::vector<CalendarEvent> readCalendarEventsIndexed(const std::string& indexPat
   return readCalendarEvents(root, start, end, workers);
 }
 
-std::string calendarIndexPath() { return std::string(g_get_user_cache_dir()) + "/orvane/calendar-index.sqlite"; }
+std::string calendarIndexPath() { return userFolderPath(UserFolder::cache) + "/orvane/calendar-index.sqlite"; }
 
 }  // namespace orvane::calendar_index
