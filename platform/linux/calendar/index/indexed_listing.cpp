@@ -424,8 +424,16 @@ class Listing {
       return;
     }
     got.stamp = content.stamp;
-    const Window cover{window_.start - kCoverBefore, window_.end + kCoverAfter};
     const bool readable = content.readable;
+    if (!trusted(got.stamp)) {
+      // Changed just now, so it may change again unseen: the next listing reads it anyway, and
+      // this one reads it for the window only, with nothing to keep or write.
+      got.regular = false;
+      if (readable)
+        got.events = readCalendarBytesUncut(bytes, path, title, window_.start, window_.end, budget, got.ended);
+      return;
+    }
+    const Window cover{window_.start - kCoverBefore, window_.end + kCoverAfter};
     const bool allTime = readable && !mayHoldRecurrence(bytes);
     if (readable) {
       got.events = allTime ? readCalendarBytesUncut(bytes, path, title, -kAllTime, kAllTime, budget, got.ended)
@@ -489,7 +497,7 @@ class Listing {
     IndexedFile row;
     row.name = file.name;
     row.id = file.id;
-    row.stamp = trusted(got.stamp) ? std::optional<FileStamp>(got.stamp) : std::nullopt;
+    row.stamp = got.stamp;
     row.keeping = got.keeping;
     row.coverStart = got.coverStart;
     row.coverEnd = got.coverEnd;

@@ -392,8 +392,12 @@ TEST_F(IndexedListingTest, AFileChangedJustNowIsReadAgainByTheNextListing) {
   generated.write(home_ / "root/a/one.ics", generated.single("one"));
   const double start = kNow - 12 * 3600;
   const double end = kNow + 21 * kDay;
-  EXPECT_EQ(expectSameListing(start, end, kIndexSettleTime).filesRead, 1);
-  EXPECT_EQ(expectSameListing(start, end, kIndexSettleTime).filesRead, 1);
+  // Until it settles, each listing reads it for its window, and keeps nothing of it.
+  for (int listing = 0; listing < 2; ++listing) {
+    const IndexedListingReport report = expectSameListing(start, end, kIndexSettleTime);
+    EXPECT_EQ(report.filesRead, 0);
+    EXPECT_EQ(report.filesReadForWindow, 1);
+  }
   EXPECT_EQ(expectSameListing(start, end, nanoseconds(0)).filesRead, 1);
   EXPECT_EQ(expectSameListing(start, end, nanoseconds(0)).filesRead, 0);
 }
