@@ -34,9 +34,12 @@ END:VTIMEZONE
 """
 
 
-def tomorrows_events():
-    """COUNT events tomorrow (UTC), one in fifty of them in the calendar's own zone."""
-    day = dt.datetime.now(dt.timezone.utc).replace(hour=0, minute=0, second=0, microsecond=0) + dt.timedelta(days=1)
+def tomorrow():
+    return dt.datetime.now(dt.timezone.utc).replace(hour=0, minute=0, second=0, microsecond=0) + dt.timedelta(days=1)
+
+
+def events_of(day):
+    """COUNT events on `day` (UTC), 40 s apart, one in fifty of them in the calendar's own zone."""
     events = [ZONE]
     for i in range(COUNT):
         start = day + dt.timedelta(seconds=40 * i)
@@ -48,11 +51,11 @@ def tomorrows_events():
     return "".join(events)
 
 
-def eds_bus(env, services=(SERVICE_DIR,)):
+def eds_bus(env, day, services=(SERVICE_DIR,)):
     bus = EvolutionBus(env, services)
     env.settings("[calendar]\nstore = evolution\n")
     env.grant("calendar", "full")
-    bus.calendar("Big", tomorrows_events())
+    bus.calendar("Big", events_of(day))
     return bus
 
 
@@ -84,18 +87,25 @@ def listing_killed_at(env, bus, member):
 
 
 def test_a_factory_killed_during_the_listing_is_started_again(env):
-    bus = eds_bus(env)
+    day = tomorrow()
+    bus = eds_bus(env, day)
+    expected = sorted(int(day.timestamp() + 40 * i) * 1000 for i in range(COUNT))
+    restarted = []
     try:
         for member in KILL_POINTS:
             payload, status, killed = listing_killed_at(env, bus, member)
             assert killed, member
             assert status == 0 and payload["ok"] is True, (member, payload)
-            assert payload["eventCount"] == COUNT, member
+            # Every event, at its time: the zoned ones too.
+            assert sorted(e["start"] for e in payload["events"]) == expected, member
             assert {e["calendar"] for e in payload["events"]} == {"Big"}
-            # The helper's second reading started the factory again.
-            assert bus.run("has-owner", FACTORY)["owned"] is True, member
+            # A factory that runs again was started by the helper's second reading; without it,
+            # the call's answer came before the kill.
+            if bus.run("has-owner", FACTORY)["owned"]:
+                restarted.append(member)
     finally:
         bus.close()
+    assert restarted
 
 
 def test_a_factory_that_does_not_start_again_is_an_error(env, tmp_path):
@@ -108,7 +118,7 @@ def test_a_factory_that_does_not_start_again_is_an_error(env, tmp_path):
     starter.chmod(0o755)
     (services / f"{FACTORY}.service").write_text(f"[D-BUS Service]\nName={FACTORY}\nExec={starter}\n")
     # The first folder holding a name's service file is the one the bus reads.
-    bus = eds_bus(env, (services, SERVICE_DIR))
+    bus = eds_bus(env, tomorrow(), (services, SERVICE_DIR))
     try:
         refuse.touch()
         payload, status, killed = listing_killed_at(env, bus, "GetObjectList")
