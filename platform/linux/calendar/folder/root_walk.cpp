@@ -73,7 +73,7 @@ FileStamp stampOf(const struct stat& info) {
 }
 
 void walkCalendarRoot(const std::string& root, const std::function<void(WalkedFolder&)>& visit, int workers,
-                      const StampedFolders& stamped, const std::function<void()>& batchVisited) {
+                      const StampedFolders& stamped) {
   const UniqueFd rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!rootFd.valid()) return;
   std::vector<std::string> names = sortedNames(rootFd.get());
@@ -93,10 +93,9 @@ void walkCalendarRoot(const std::string& root, const std::function<void(WalkedFo
         },
         [&](std::size_t i) {
           if (listed[i].fd.valid()) visit(listed[i].folder);
-          if (!batchVisited) listed[i] = ListedFolder();
+          listed[i] = ListedFolder();
           return true;
         });
-    if (batchVisited) batchVisited();
   }
 }
 

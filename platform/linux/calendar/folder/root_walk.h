@@ -44,11 +44,9 @@ using StampedFolders = std::function<bool(const std::string& name)>;
 
 /// Calls `visit` for each calendar folder under `root`, in name order, on the calling thread.
 /// With more than one worker, the folders are listed (and the files of those that `stamped`
-/// names are stamped) ahead of the visits on other threads. The folders come in batches; with
-/// `batchVisited`, it is called after each batch's visits, while the batch's folders are still
-/// open (their WalkedFolder alive), so that their files can be read together.
+/// names are stamped) ahead of the visits on other threads.
 void walkCalendarRoot(const std::string& root, const std::function<void(WalkedFolder&)>& visit, int workers = 1,
-                      const StampedFolders& stamped = nullptr, const std::function<void()>& batchVisited = nullptr);
+                      const StampedFolders& stamped = nullptr);
 
 /// The stamp of a regular file of an open folder (links followed); none for anything else.
 std::optional<FileStamp> regularFileStamp(int folderFd, const std::string& name);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -61,7 +60,7 @@ constexpr std::size_t kMostKeptEventBytes = 8 << 20;
 // are listed as read and kept by a later listing.
 constexpr std::size_t kMostAddedEventBytes = 32 << 20;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// A batch's reads below both of these are made on the listing's thread (worthWorkers).
+// A folder's reads below both of these are made on the listing's thread (worthWorkers).
 constexpr std::size_t kFewReads = 16;
 constexpr int64_t kFewReadsBytes = 256 << 10;
 
@@ -112,7 +111,7 @@ class Listing {
       stamped = [&known](const std::string& name) { return known.count(name) > 0; };
     }
     walkCalendarRoot(
-        root_, [this](WalkedFolder& folder) { visit(folder); }, workers_, stamped, [this] { readBatch(); });
+        root_, [this](WalkedFolder& folder) { visit(folder); }, workers_, stamped);
     writePendingFolder();
     for (const auto& [name, folder] : folders_) {
       write([&name = name](IndexWriter& writer) { writer.removeFolder(name); });
@@ -196,12 +195,6 @@ class Listing {
     std::vector<int64_t> weeks;                                    // touched by the changes, in any order
     std::map<int64_t, std::string> added;
   };
-  /// A folder of the walk's batch, set against the index, its reads to come.
-  struct VisitedFolder {
-    FolderState state;
-    std::size_t titleIndex;  // in folderTitles_
-    std::vector<FileRead> reads;
-  };
 
   bool trusted(const FileStamp& stamp) const { return stamp.changedNs < trustedBeforeNs_; }
   static bool covers(const IndexedFile& file, const Window& window) {
@@ -223,71 +216,41 @@ class Listing {
     }
   }
 
-  /// Sets one folder of the walk against the index: its kept events where its files are
-  /// unchanged; the others are read with the rest of the walk's batch (readBatch).
+  /// Lists one folder of the walk: its kept events where its files are unchanged, the others
+  /// read, and the folder's new state written when it changed.
   void visit(WalkedFolder& walked) {
     auto node = folders_.extract(walked.name);
-    VisitedFolder& visited = batch_.emplace_back(VisitedFolder{
-        FolderState{walked, std::nullopt, {}, {}, 1, false, {}, std::vector<bool>(kFileParts), {}, {}}, 0, {}});
-    FolderState& folder = visited.state;
+    FolderState folder{walked, std::nullopt, {}, {}, 1, false, {}, std::vector<bool>(kFileParts), {}, {}};
     if (node) folder.known = std::move(node.mapped());
     titleFolder(folder);
-    visited.titleIndex = folderTitles_.size();
+    const auto folderIndex = static_cast<uint32_t>(folderTitles_.size());
     folderTitles_.push_back(folder.next.title);
-    const std::vector<std::vector<IndexedFile>> stored = storedFiles(folder, static_cast<uint32_t>(visited.titleIndex));
+    const std::string& title = folderTitles_.back();
+    const std::vector<std::vector<IndexedFile>> stored = storedFiles(folder, folderIndex);
     std::vector<KeptFile>& kept = keptByFolder_.emplace_back();
-    visited.reads = matchFiles(folder, stored, kept);
-  }
-
-  /// Reads the changed files of the batch's folders together, so that folders of a few files each
-  /// share the workers, and takes them and finishes the folders in the walk's order. A folder's
-  /// write waits for the first take of a later folder's file, so that it is made while the workers
-  /// read on.
-  void readBatch() {
-    std::vector<std::pair<VisitedFolder*, std::size_t>> reads;
-    for (VisitedFolder& visited : batch_) {
-      for (std::size_t i = 0; i < visited.reads.size(); ++i) reads.emplace_back(&visited, i);
-    }
-    std::size_t finished = 0;
-    const auto finishBefore = [&](const VisitedFolder* next) {
-      while (finished < batch_.size() && &batch_[finished] != next) finishFolder(batch_[finished++]);
-    };
+    std::vector<FileRead> reads = matchFiles(folder, stored, kept);
+    if (reads.empty()) writePendingFolder();
     readInOrder(
         reads.size(), worthWorkers(reads) ? workers_ : 1,
         [&](std::size_t i) {
-          auto& [visited, at] = reads[i];
-          FileRead& file = visited->reads[at];
-          read(visited->state, folderTitles_[visited->titleIndex], file);
-          return bytesOf(file.outcome.events);
+          read(folder, title, reads[i]);
+          return bytesOf(reads[i].outcome.events);
         },
         [&](std::size_t i) {
-          auto& [visited, at] = reads[i];
-          if (at == 0) {
-            finishBefore(visited);
-            writePendingFolder();
-          }
-          take(visited->state, visited->reads[at]);
+          if (i == 0) writePendingFolder();
+          take(folder, reads[i]);
           return true;
         });
-    finishBefore(nullptr);
-    batch_.clear();
-  }
-
-  /// A folder whose files are all taken: its new state is written when it changed.
-  void finishFolder(VisitedFolder& visited) {
-    FolderState& folder = visited.state;
     std::erase_if(folder.nextFiles, [](const IndexedFile& file) { return file.name.empty(); });
-    writePendingFolder();
     if (folder.changed) writeFolder(folder);
   }
 
-  /// Whether reads are worth the workers: a worker costs about as much as reading a few small
-  /// files, so a few changed files of known, small sizes are read on the listing's thread.
-  static bool worthWorkers(const std::vector<std::pair<VisitedFolder*, std::size_t>>& reads) {
+  /// Whether a folder's reads are worth the workers: a worker costs about as much as reading a few
+  /// small files, so a few changed files of known, small sizes are read on the listing's thread.
+  static bool worthWorkers(const std::vector<FileRead>& reads) {
     if (reads.size() >= kFewReads) return true;
     int64_t bytes = 0;
-    for (const auto& [visited, at] : reads) {
-      const FileRead& file = visited->reads[at];
+    for (const FileRead& file : reads) {
       if (file.size < 0) return true;
       bytes += file.size;
     }
@@ -628,7 +591,6 @@ class Listing {
   std::function<void()> pendingWrite_;  // of the last folder visited, which waits (writePendingFolder)
   bool writerFailed_ = false;
   bool damaged_ = false;
-  std::deque<VisitedFolder> batch_;  // the walk's batch being visited; its folders are open
   std::vector<std::string> folderTitles_;
   std::unordered_map<int64_t, uint32_t> folderIndexOfId_;  // of the folders found in the index
   std::vector<std::vector<KeptFile>> keptByFolder_;        // by folder index, ordered by id
