@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <limits>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -61,12 +60,15 @@ std::string normalizedTitle(const CalendarEvent& event) {
 }  // namespace
 
 AgendaWindow agendaWindow(double now, int64_t daysAhead, int64_t lookbackHours) {
+  // Calendars hold dates of four-digit years, so no event lies more than 10,000 years from now.
+  // The start is held within that reach, and the end twice as far, so that it stays on the same
+  // side of the start and far beyond any window a store reads from it: the window then holds what
+  // the one asked for holds, and both bounds are within the calendar arithmetic's range.
+  constexpr int64_t kReachDays = 3'660'000;
+  constexpr int64_t kReachHours = kReachDays * 24;
   AgendaWindow window;
-  // The most negative value has no negation in 64 bits: a bound that cannot be computed.
-  window.start = lookbackHours == std::numeric_limits<int64_t>::min()
-                     ? now
-                     : movedInCalendar(now, CalendarUnit::hour, -lookbackHours);
-  window.end = movedInCalendar(now, CalendarUnit::day, daysAhead);
+  window.start = movedInCalendar(now, CalendarUnit::hour, -std::clamp(lookbackHours, -kReachHours, kReachHours));
+  window.end = movedInCalendar(now, CalendarUnit::day, std::clamp(daysAhead, -2 * kReachDays, 2 * kReachDays));
   return window;
 }
 

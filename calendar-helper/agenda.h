@@ -34,8 +34,9 @@ struct AgendaWindow {
 };
 
 /// The window around `now` in the user's calendar and time zone: hours are absolute, days are
-/// calendar days (23 or 25 hours across a change of clocks). A bound the calendar cannot compute
-/// is `now`.
+/// calendar days (23 or 25 hours across a change of clocks). Amounts beyond the years that
+/// calendars hold are held there first, so every amount gives a window that holds what the one
+/// asked for holds.
 AgendaWindow agendaWindow(double now, int64_t daysAhead, int64_t lookbackHours);
 
 /// The agenda as positions in `events`: the events sorted stably by start, each group of

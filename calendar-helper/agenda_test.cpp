@@ -265,20 +265,39 @@ TEST_F(WindowTest, HoursAreAbsoluteAndDaysAreCalendarDays) {
   }
 }
 
-TEST_F(WindowTest, BoundsOutOfTheCalendarsReachAreNow) {
+TEST_F(WindowTest, FarAmountsGiveWindowsThatHoldWhatTheAskedOnesHold) {
   useZone("Europe/Berlin");
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  constexpr double kYear = 365.25 * 86400;
+  constexpr double kFourYears = 4 * kYear;
   const double now = 1774695600.25;
-  for (const auto& [days, hours] :
-       {std::pair{kMax, kMin}, std::pair{kMin, kMax}, std::pair{int64_t{4'000'000'000}, int64_t{-900'000'000'000}}}) {
-    SCOPED_TRACE(std::to_string(days) + " " + std::to_string(hours));
-    const AgendaWindow window = agendaWindow(now, days, hours);
-    EXPECT_EQ(window.start, now);
-    EXPECT_EQ(window.end, now);
+  struct Case {
+    int64_t days, hours;
+    bool holdsTomorrow;  // the window holds now + 1 day within its first four years
+    bool empty;          // the window ends before it starts
+  };
+  const Case cases[] = {
+      {kMax, 12, true, false},    {3'000'000'000, 12, true, false}, {1'000'000'000, 0, true, false},
+      {kMax, kMax, false, false},  // starts before any calendar's dates
+      {kMax, kMin, false, false},  // starts after them
+      {kMin, 12, false, true},    {kMin, kMin, false, true},        {-3'000'000'000, -900'000'000'000, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.days) + " " + std::to_string(c.hours));
+    const AgendaWindow window = agendaWindow(now, c.days, c.hours);
+    const double cutEnd = std::min(window.end, window.start + kFourYears);
+    EXPECT_EQ(window.start <= now + 86400 && now + 86400 < cutEnd, c.holdsTomorrow);
+    EXPECT_EQ(window.end < window.start, c.empty);
+    if (c.hours == kMax) {
+      EXPECT_LT(window.start, now - 9000 * kYear);
+    }
+    if (c.hours == kMin) {
+      EXPECT_GT(window.start, now + 9000 * kYear);
+    }
   }
-  // Far but reachable: an amount beyond 32 bits still moves the bound.
-  EXPECT_EQ(agendaWindow(now, 0, int64_t{3'000'000'000}).start, now - 3'000'000'000.0 * 3600);
+  // Within reach, an amount beyond 32 bits still moves the bound exactly.
+  EXPECT_EQ(agendaWindow(now, 0, int64_t{30'000'000}).start, now - 30'000'000.0 * 3600);
 }
 
 class FetchTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/regular_file.h"
+#include "platform/linux/support/user_folders.h"
 
 using namespace orvane::linux_support;
 
@@ -20,7 +21,7 @@ constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 GKeyFile* settingsFile() {
   static const KeyFilePtr file = [] {
     KeyFilePtr keyFile(g_key_file_new());
-    const std::string path = std::string(g_get_user_config_dir()) + "/orvane/platform.ini";
+    const std::string path = userFolderPath(UserFolder::config) + "/orvane/platform.ini";
     if (const auto bytes = readRegularFile(path, kMaxSettingsBytes)) {
       g_key_file_load_from_data(keyFile.get(), bytes->data(), bytes->size(), G_KEY_FILE_NONE, nullptr);
     }

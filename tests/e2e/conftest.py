@@ -74,11 +74,11 @@ class Env:
         text += f"[{bundle}]\n{service} = {value}\n"
         path.write_text(text)
 
-    def run(self, program: str, *args, timeout: float = 200, extra_env=None, input=None):
+    def run(self, program: str, *args, timeout: float = 200, extra_env=None, input=None, cwd=None):
         env = dict(self.vars)
         env.update(extra_env or {})
         return subprocess.run([str(BIN / program), *args], env=env, capture_output=True,
-                              timeout=timeout, input=input)
+                              timeout=timeout, input=input, cwd=cwd)
 
 
 @pytest.fixture

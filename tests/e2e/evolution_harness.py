@@ -22,6 +22,7 @@ from conftest import BUS_CONFIG
 SERVICE_DIR = "/usr/share/dbus-1/services"
 LSAN_SUPPRESSIONS = pathlib.Path(__file__).resolve().parents[1] / "support" / "lsan-evolution.supp"
 REGISTRY = "org.gnome.evolution.dataserver.Sources5"
+FACTORY = "org.gnome.evolution.dataserver.Calendar8"
 
 
 
@@ -135,6 +136,11 @@ def _child(request):
         return {"pid": ask_bus("GetConnectionUnixProcessID", args[0])}
     if command == "has-owner":
         return {"owned": ask_bus("NameHasOwner", args[0], Gio.DBusCallFlags.NO_AUTO_START)}
+    if command == "started-pid":
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "StartServiceByName",
+                      GLib.Variant("(su)", (args[0], 0)), None, Gio.DBusCallFlags.NONE, 10000, None)
+        return {"pid": ask_bus("GetConnectionUnixProcessID", args[0])}
 
     registry = EDataServer.SourceRegistry.new_sync(None)
     if command == "calendar":

@@ -1,7 +1,12 @@
 """calendar-helper's command line: the status payload, usage lines and exit statuses."""
 import json
+import shutil
+import time
 
 import pytest
+
+from conftest import BUNDLE_ID
+from test_events import write_events
 
 STATUS = {
     None: ("notDetermined", False, True, False),
@@ -47,6 +52,36 @@ def test_records_path_that_is_a_directory(env):
     (env.data / "orvane" / "privacy.ini").mkdir(parents=True)
     r = env.run("calendar-helper", "status")
     assert r.returncode == 0 and json.loads(r.stdout)["status"] == "notDetermined"
+
+
+@pytest.mark.parametrize("variable, folder, default", [
+    ("XDG_CONFIG_HOME", "config", ".config"),
+    ("XDG_DATA_HOME", "data", ".local/share"),
+    ("XDG_CACHE_HOME", "cache", ".cache"),
+])
+def test_a_relative_xdg_folder_is_ignored(env, variable, folder, default):
+    """A relative XDG_*_HOME names no folder of the user's: the default under HOME serves, whatever
+    the working folder holds under that name."""
+    now = time.time()
+    env.grant("calendar", "full")
+    write_events(env, "mine", [("mine", now + 3600, now + 7200)])
+    home_default = env.root / default
+    home_default.parent.mkdir(parents=True, exist_ok=True)
+    home_default.symlink_to(getattr(env, folder))
+    # What the relative name holds in the working folder: a refusal, other calendars, settings
+    # that point at them.
+    work = env.root / "work"
+    decoy = work / "relative"
+    (decoy / "orvane").mkdir(parents=True)
+    (decoy / "orvane" / "privacy.ini").write_text(f"[{BUNDLE_ID}]\ncalendar = denied\n")
+    (decoy / "orvane" / "platform.ini").write_text(f"[calendar]\ndirectory = {decoy / 'calendars'}\n")
+    (decoy / "calendars" / "decoy").mkdir(parents=True)
+    shutil.copy(next((env.calendars / "mine").glob("*.ics")), decoy / "calendars" / "decoy")
+
+    r = env.run("calendar-helper", "events", "--days", "1", extra_env={variable: "relative"}, cwd=work)
+    assert r.returncode == 0, r.stdout
+    assert [(e["title"], e["calendar"]) for e in json.loads(r.stdout)["events"]] == [("mine", "mine")]
+    assert sorted(p.name for p in (decoy / "orvane").iterdir()) == ["platform.ini", "privacy.ini"]
 
 
 @pytest.mark.parametrize("word, detail", [

@@ -126,6 +126,27 @@ def test_negative_options_move_the_bounds_past_now(env):
     assert events(env, "--days", "-2", now="2026-03-10 12:00:00")["events"] == []
 
 
+@pytest.mark.parametrize("args, listed", [
+    (("--days", "1000000000"), ["tomorrow", "as four years end"]),
+    (("--days", "3000000000"), ["tomorrow", "as four years end"]),
+    (("--days", str(2**63 - 1)), ["tomorrow", "as four years end"]),
+    (("--lookback-hours", str(2**63 - 1)), []),
+    (("--lookback-hours", str(-2**63)), []),
+    (("--days", str(-2**63)), []),
+])
+def test_far_options_list_what_the_cut_window_holds(env, args, listed):
+    """A window over four years is its first four, however far the options reach."""
+    env.grant("calendar", "full")
+    now = instant("2026-03-10 12:00:00", "UTC")
+    start = now - 12 * 3600
+    write_events(env, "cal", [
+        ("tomorrow", now + 86400, now + 86400 + 3600),
+        ("as four years end", start + 1461 * 86400 - 600, start + 1461 * 86400 + 600),
+        ("after four years", start + 1461 * 86400 + 600, start + 1461 * 86400 + 1200),
+    ])
+    assert titles(events(env, *args, now="2026-03-10 12:00:00")) == listed
+
+
 def watch_for_reads(path):
     """A FIFO at `path` and a thread that notices when some process opens it for reading."""
     os.mkfifo(path)

@@ -16,12 +16,18 @@
 // callers that wait see their whole timeout pass), and the stored data answers either way. A
 // calendar that fails or is late alone is left out; when every one of them fails, or the registry
 // cannot be reached, the listing is an error, never an empty agenda.
+//
+// A calendar that fails because the service went away is not one that fails alone: when the
+// calendar factory loses its bus name during a listing, or a call fails because the connection to
+// its end closed, the calendars are opened and read once more (the bus starts the factory again),
+// within the listing's time; when that goes wrong as well, the listing is an error.
 #include "platform/linux/evolution/calendar_store_evolution.h"
 
 #include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -61,6 +67,8 @@ constexpr int64_t kEventBytesPerListing = 16 << 20;
 constexpr guint32 kNoConnectedWait = static_cast<guint32>(-1);
 
 const std::string kServiceName = "The calendar service (evolution-data-server)";
+// The calendar factory's well-known name, from the service files that evolution-data-server installs.
+constexpr const char* kFactoryName = "org.gnome.evolution.dataserver.Calendar8";
 
 std::string secondsText(seconds time) { return std::to_string(time.count()) + " seconds"; }
 
@@ -120,6 +128,73 @@ void addZoneNames(icalcomponent* component, std::set<std::string>& names) {
   }
 }
 
+/// Why a call to a calendar gave no answer.
+struct CallFailure {
+  std::string reason;
+  bool late = false;         // the deadline came first
+  bool serviceGone = false;  // the service's end of the call went away
+};
+
+/// Whether `error` says that the other end of a call went away: its process ended (the bus
+/// answers for it, or no longer knows its name) or the connection to it closed.
+bool serviceWentAway(const GError* error) {
+  if (!error) return false;
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED)) return true;
+  if (error->domain != G_DBUS_ERROR) return false;
+  switch (error->code) {
+    case G_DBUS_ERROR_NO_REPLY:
+    case G_DBUS_ERROR_SERVICE_UNKNOWN:
+    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+    case G_DBUS_ERROR_DISCONNECTED:
+    case G_DBUS_ERROR_UNKNOWN_OBJECT: return true;
+    default: return false;
+  }
+}
+
+CallFailure failureOf(const GError* error, const std::string& fallback) {
+  return CallFailure{messageOf(error, fallback), false, serviceWentAway(error)};
+}
+
+/// Whether the calendar factory lost its bus name since the watch began. The name's owner
+/// changes reach the watch through the main context, which the listing's waits run.
+class FactoryWatch {
+ public:
+  explicit FactoryWatch(GDBusConnection* connection)
+      : connection_(connection),
+        subscription_(g_dbus_connection_signal_subscribe(connection, "org.freedesktop.DBus", "org.freedesktop.DBus",
+                                                         "NameOwnerChanged", "/org/freedesktop/DBus", kFactoryName,
+                                                         G_DBUS_SIGNAL_FLAGS_NONE, ownerChanged, &lost_, nullptr)) {}
+  ~FactoryWatch() { g_dbus_connection_signal_unsubscribe(connection_, subscription_); }
+  FactoryWatch(const FactoryWatch&) = delete;
+  FactoryWatch& operator=(const FactoryWatch&) = delete;
+
+  /// Whether the name lost its owner since the watch began or was last reset; a round trip to
+  /// the bus first, so that the owner changes the bus sent before it have been seen.
+  bool lost(EvolutionClock::time_point deadline) {
+    const auto asked = std::make_shared<AsyncCall>();
+    g_dbus_connection_call(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "GetId", nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                           asked->cancellable.get(), asyncCallReady, asyncCallData(asked));
+    waitForCalls(std::vector<AsyncCallPtr>{asked}, deadline);
+    return lost_;
+  }
+  void reset() { lost_ = false; }
+
+ private:
+  static void ownerChanged(GDBusConnection* /*connection*/, const gchar* /*sender*/, const gchar* /*path*/,
+                           const gchar* /*interface*/, const gchar* /*signal*/, GVariant* parameters, gpointer lost) {
+    const gchar* name = nullptr;
+    const gchar* oldOwner = nullptr;
+    const gchar* newOwner = nullptr;
+    g_variant_get(parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
+    if (oldOwner && *oldOwner) *static_cast<bool*>(lost) = true;
+  }
+
+  GDBusConnection* connection_;
+  guint subscription_;
+  bool lost_ = false;
+};
+
 /// One calendar's part of a listing.
 struct CalendarRead {
   GObjectPtr<ESource> source;
@@ -129,7 +204,8 @@ struct CalendarRead {
   GObjectSListPtr components;  // ICalComponent
   std::map<std::string, AsyncCallPtr> zoneCalls;
   std::map<std::string, std::string> zones;  // TZID: its VTIMEZONE's text
-  std::string error;
+  std::optional<CallFailure> failure;
+  bool zoneServiceGone = false;  // a zone call failed because the service went away
 };
 
 ECalClient* calClient(const CalendarRead& read) { return E_CAL_CLIENT(read.client.get()); }
@@ -142,19 +218,19 @@ AsyncCallPtr startConnect(ESource* source) {
   return call;
 }
 
-/// The opened client of a finished connect call, or the reason it is not there.
-std::variant<GObjectPtr<EClient>, std::string> finishConnect(const AsyncCallPtr& call, seconds bound) {
-  if (!call->done) return "it did not open within " + secondsText(bound);
+/// The opened client of a finished connect call, or why it is not there.
+std::variant<GObjectPtr<EClient>, CallFailure> finishConnect(const AsyncCallPtr& call, seconds bound) {
+  if (!call->done) return CallFailure{"it did not open within " + secondsText(bound), true, false};
   GError* raw = nullptr;
   GObjectPtr<EClient> client(e_cal_client_connect_finish(call->result.get(), &raw));
   const GErrorPtr error(raw);
-  if (!client) return messageOf(error.get(), "it could not be opened");
+  if (!client) return failureOf(error.get(), "it could not be opened");
   return client;
 }
 
 void finishQuery(CalendarRead& read) {
   if (!read.call->done) {
-    read.error = "it did not answer within " + secondsText(kCalendarsTime);
+    read.failure = CallFailure{"it did not answer within " + secondsText(kCalendarsTime), true, false};
     return;
   }
   GError* raw = nullptr;
@@ -163,7 +239,7 @@ void finishQuery(CalendarRead& read) {
       e_cal_client_get_object_list_finish(calClient(read), read.call->result.get(), &components, &raw);
   read.components.reset(components);
   const GErrorPtr error(raw);
-  if (!answered) read.error = messageOf(error.get(), "it could not be read");
+  if (!answered) read.failure = failureOf(error.get(), "it could not be read");
 }
 
 void finishZone(CalendarRead& read, const std::string& name, const AsyncCall& call) {
@@ -172,6 +248,7 @@ void finishZone(CalendarRead& read, const std::string& name, const AsyncCall& ca
   GError* raw = nullptr;
   const gboolean found = e_cal_client_get_timezone_finish(calClient(read), call.result.get(), &zone, &raw);
   const GErrorPtr error(raw);
+  if (serviceWentAway(error.get())) read.zoneServiceGone = true;
   // The zone belongs to the client's cache.
   if (!found || !zone) return;
   const GObjectPtr<ICalComponent> component(i_cal_timezone_get_component(zone));
@@ -230,33 +307,37 @@ class EvolutionCalendarStore final : public CalendarStore {
     ESourceRegistry* registry = connectedRegistry(began + kRegistryTime);
     std::vector<CalendarEvent> events;
     const Window window = listingWindow(start, end);
-    if (window.end < window.start) return events;
+    if (window.end < window.start || selectedCalendars(registry).empty()) return events;
 
-    std::vector<std::unique_ptr<CalendarRead>> reads = selectedCalendars(registry);
-    if (reads.empty()) return events;
-    const auto calendarsDeadline = EvolutionClock::now() + kCalendarsTime;
+    const std::string query = windowQuery(window);
+    const auto listingDeadline = began + kListingTime;
+    FactoryWatch watch(connection_.get());
+    auto reads = readCalendars(registry, query, EvolutionClock::now() + kCalendarsTime);
+    const bool again = anyServiceGone(reads) || watch.lost(listingDeadline);
+    if (again) {
+      watch.reset();
+      reads = readCalendars(registry, query, std::min(EvolutionClock::now() + kCalendarsTime, listingDeadline));
+      if (anyServiceGone(reads) || watch.lost(listingDeadline)) {
+        throw std::runtime_error(kServiceName + " stopped during the listing, and again once started anew.");
+      }
+    }
 
-    std::vector<AsyncCallPtr> connects;
-    for (auto& read : reads) connects.push_back(read->call = startConnect(read->source.get()));
-    waitForCalls(connects, calendarsDeadline);
-    connects.clear();
-    waitForCalls(startQueries(reads, windowQuery(window)), calendarsDeadline);
-    // A zone that is late or missing reads as a zone the calendar does not describe.
-    waitForCalls(startZoneCalls(reads), calendarsDeadline);
-
-    const auto readingDeadline = began + kListingTime;
     int64_t eventBytes = kEventBytesPerListing;
     std::string failures;
     std::size_t failed = 0;
     for (auto& read : reads) {
-      if (!read->error.empty()) {
+      if (read->failure) {
+        // After a restart of the service, a late calendar may be one the restart made late.
+        if (again && read->failure->late) {
+          throw std::runtime_error(kServiceName + " stopped during the listing and, started anew, did not give " +
+                                   quoted(read->title) + " in time: " + sentence(read->failure->reason));
+        }
         ++failed;
         if (!failures.empty()) failures += " ";
-        failures += quoted(read->title) + ": " + sentence(read->error);
+        failures += quoted(read->title) + ": " + sentence(read->failure->reason);
         continue;
       }
-      for (const auto& [name, call] : read->zoneCalls) finishZone(*read, name, *call);
-      readComponents(*read, window, readingDeadline, eventBytes, events);
+      readComponents(*read, window, listingDeadline, eventBytes, events);
     }
     if (failed == reads.size()) {
       throw std::runtime_error("None of the calendars in evolution-data-server could be read. " + failures);
@@ -288,8 +369,8 @@ class EvolutionCalendarStore final : public CalendarStore {
     const AsyncCallPtr connect = startConnect(source.get());
     waitForCalls(std::vector<AsyncCallPtr>{connect}, deadline);
     auto opened = finishConnect(connect, kCalendarsTime);
-    if (auto* reason = std::get_if<std::string>(&opened)) {
-      return StoreError{"Could not open the calendar " + name + ": " + sentence(*reason)};
+    if (auto* failure = std::get_if<CallFailure>(&opened)) {
+      return StoreError{"Could not open the calendar " + name + ": " + sentence(failure->reason)};
     }
     CalendarRead read;
     read.client = std::move(std::get<GObjectPtr<EClient>>(opened));
@@ -327,6 +408,30 @@ class EvolutionCalendarStore final : public CalendarStore {
   }
 
  private:
+  /// The selected calendars, each opened, asked for the window's components and for the zones
+  /// they name, all together until `deadline`.
+  static std::vector<std::unique_ptr<CalendarRead>> readCalendars(ESourceRegistry* registry, const std::string& query,
+                                                                  EvolutionClock::time_point deadline) {
+    std::vector<std::unique_ptr<CalendarRead>> reads = selectedCalendars(registry);
+    std::vector<AsyncCallPtr> connects;
+    for (auto& read : reads) connects.push_back(read->call = startConnect(read->source.get()));
+    waitForCalls(connects, deadline);
+    connects.clear();
+    waitForCalls(startQueries(reads, query), deadline);
+    // A zone that is late or missing reads as a zone the calendar does not describe.
+    waitForCalls(startZoneCalls(reads), deadline);
+    for (auto& read : reads) {
+      for (const auto& [name, call] : read->zoneCalls) finishZone(*read, name, *call);
+    }
+    return reads;
+  }
+
+  static bool anyServiceGone(const std::vector<std::unique_ptr<CalendarRead>>& reads) {
+    return std::any_of(reads.begin(), reads.end(), [](const auto& read) {
+      return read->zoneServiceGone || (read->failure && read->failure->serviceGone);
+    });
+  }
+
   /// Starts the window's query on every calendar that opened; the calls to wait for.
   static std::vector<AsyncCallPtr> startQueries(std::vector<std::unique_ptr<CalendarRead>>& reads,
                                                 const std::string& query) {
@@ -334,8 +439,8 @@ class EvolutionCalendarStore final : public CalendarStore {
     for (auto& read : reads) {
       auto client = finishConnect(read->call, kCalendarsTime);
       read->call.reset();
-      if (auto* reason = std::get_if<std::string>(&client)) {
-        read->error = *reason;
+      if (auto* failure = std::get_if<CallFailure>(&client)) {
+        read->failure = std::move(*failure);
         continue;
       }
       read->client = std::move(std::get<GObjectPtr<EClient>>(client));
@@ -354,7 +459,7 @@ class EvolutionCalendarStore final : public CalendarStore {
     for (auto& read : reads) {
       if (!read->call) continue;
       finishQuery(*read);
-      if (!read->error.empty()) continue;
+      if (read->failure) continue;
       std::set<std::string> names;
       for (GSList* node = read->components.get(); node; node = node->next) {
         if (icalcomponent* component = nativeOf(asComponent(node->data))) addZoneNames(component, names);
@@ -413,19 +518,19 @@ class EvolutionCalendarStore final : public CalendarStore {
     g_bus_get(G_BUS_TYPE_SESSION, bus->cancellable.get(), asyncCallReady, asyncCallData(bus));
     if (!waitForCalls(std::vector<AsyncCallPtr>{bus}, deadline)) throw late();
     GError* raw = nullptr;
-    const GObjectPtr<GDBusConnection> connection(g_bus_get_finish(bus->result.get(), &raw));
+    connection_.reset(g_bus_get_finish(bus->result.get(), &raw));
     GErrorPtr error(raw);
-    if (!connection) throw unavailable(sentence(messageOf(error.get(), "the session bus cannot be reached")));
+    if (!connection_) throw unavailable(sentence(messageOf(error.get(), "the session bus cannot be reached")));
 
     const auto started = std::make_shared<AsyncCall>();
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - EvolutionClock::now());
-    g_dbus_connection_call(connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+    g_dbus_connection_call(connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                            "StartServiceByName", g_variant_new("(su)", kRegistryName, 0u), G_VARIANT_TYPE("(u)"),
                            G_DBUS_CALL_FLAGS_NONE, static_cast<gint>(std::max<int64_t>(1, left.count())),
                            started->cancellable.get(), asyncCallReady, asyncCallData(started));
     if (!waitForCalls(std::vector<AsyncCallPtr>{started}, deadline)) throw late();
     raw = nullptr;
-    const GVariantPtr reply(g_dbus_connection_call_finish(connection.get(), started->result.get(), &raw));
+    const GVariantPtr reply(g_dbus_connection_call_finish(connection_.get(), started->result.get(), &raw));
     error.reset(raw);
     if (!reply) {
       if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) throw late();
@@ -460,6 +565,7 @@ class EvolutionCalendarStore final : public CalendarStore {
     return reads;
   }
 
+  GObjectPtr<GDBusConnection> connection_;  // the session bus, which libecal's calls use too
   GObjectPtr<ESourceRegistry> registry_;
 };
 

@@ -23,6 +23,7 @@
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/durable_write.h"
 #include "platform/linux/support/posix_handles.h"
+#include "platform/linux/support/user_folders.h"
 
 using namespace orvane::linux_support;
 
@@ -41,7 +42,7 @@ constexpr int kMaxLinks = 40;
 
 }  // namespace
 
-std::string privacyRecordsPath() { return std::string(g_get_user_data_dir()) + "/orvane/privacy.ini"; }
+std::string privacyRecordsPath() { return userFolderPath(UserFolder::data) + "/orvane/privacy.ini"; }
 
 std::optional<std::string> readPrivacyGrant(const std::string& bundleId, const std::string& service) {
   const std::string path = privacyRecordsPath();

@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "platform/linux/settings.h"
 #include "platform/linux/support/regular_file.h"
+#include "platform/linux/support/user_folders.h"
 
 using namespace orvane::common;
 using namespace orvane::linux_support;
@@ -27,7 +28,7 @@ std::string calendarRootPath() {
   return defaultCalendarRootPath();
 }
 
-std::string defaultCalendarRootPath() { return std::string(g_get_user_data_dir()) + "/calendars"; }
+std::string defaultCalendarRootPath() { return userFolderPath(UserFolder::data) + "/calendars"; }
 
 std::string calendarTitleOf(const std::string& folderPath) {
   // A title is one short line; a large file, or a FIFO that would block, gives none.

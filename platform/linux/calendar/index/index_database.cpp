@@ -388,18 +388,20 @@ std::optional<int64_t> IndexWriter::versionOf(const std::string& folder) {
 void IndexWriter::putFolder(const std::string& name, const IndexedFolder& folder, const std::vector<bool>& changedParts,
                             const std::unordered_set<int64_t>& removed, const std::vector<int64_t>& weeks,
                             const std::map<int64_t, std::string>& added) {
-  const int64_t id = putFolderRow(name, folder);
+  bool existed = false;
+  const int64_t id = putFolderRow(name, folder, existed);
   putFileParts(id, folder, changedParts);
-  putWeeks(id, removed, weeks, added);
+  putWeeks(id, existed, removed, weeks, added);
 }
 
-int64_t IndexWriter::putFolderRow(const std::string& name, const IndexedFolder& folder) {
+int64_t IndexWriter::putFolderRow(const std::string& name, const IndexedFolder& folder, bool& existed) {
   int64_t id = 0;
   {
     sqlite3_stmt* known = statement("SELECT id FROM folders WHERE name = ?1");
     bindBlob(known, 1, name);
-    id = step(known) ? sqlite3_column_int64(known, 0)
-                     : integerOf(db_.get(), "SELECT coalesce(max(id), 0) + 1 FROM folders");
+    existed = step(known);
+    id =
+        existed ? sqlite3_column_int64(known, 0) : integerOf(db_.get(), "SELECT coalesce(max(id), 0) + 1 FROM folders");
     run(known);
   }
   std::string stamp;
@@ -431,8 +433,8 @@ void IndexWriter::putFileParts(int64_t id, const IndexedFolder& folder, const st
   }
 }
 
-void IndexWriter::putWeeks(int64_t id, const std::unordered_set<int64_t>& removed, const std::vector<int64_t>& weeks,
-                           const std::map<int64_t, std::string>& added) {
+void IndexWriter::putWeeks(int64_t id, bool existed, const std::unordered_set<int64_t>& removed,
+                           const std::vector<int64_t>& weeks, const std::map<int64_t, std::string>& added) {
   sqlite3_stmt* read = statement("SELECT events FROM weeks WHERE week = ?1 AND folder = ?2");
   sqlite3_stmt* write = statement(
       "INSERT INTO weeks(week, folder, events) VALUES(?1, ?2, ?3) "
@@ -441,7 +443,9 @@ void IndexWriter::putWeeks(int64_t id, const std::unordered_set<int64_t>& remove
   std::string events;
   for (const int64_t week : weeks) {
     events.clear();
-    if (!removed.empty()) {
+    // The week's kept events of the folder's other files stay, also when nothing was removed; a
+    // new folder has none.
+    if (existed) {
       check(sqlite3_bind_int64(read, 1, week));
       check(sqlite3_bind_int64(read, 2, id));
       if (step(read)) keepEvents(bytesOf(read, 0), removed, events);

@@ -98,12 +98,12 @@ class IndexWriter {
   void commit();
 
  private:
-  /// The folder's row, with the next version; returns its id.
-  int64_t putFolderRow(const std::string& name, const IndexedFolder& folder);
+  /// The folder's row, with the next version; returns its id, and whether it had a row before.
+  int64_t putFolderRow(const std::string& name, const IndexedFolder& folder, bool& existed);
   /// The parts of its file list that changed.
   void putFileParts(int64_t id, const IndexedFolder& folder, const std::vector<bool>& changedParts);
   /// Its events in the weeks that changed: those of `removed` files out, `added` in.
-  void putWeeks(int64_t id, const std::unordered_set<int64_t>& removed, const std::vector<int64_t>& weeks,
+  void putWeeks(int64_t id, bool existed, const std::unordered_set<int64_t>& removed, const std::vector<int64_t>& weeks,
                 const std::map<int64_t, std::string>& added);
   /// The statement of `sql` (a literal), prepared once per transaction.
   sqlite3_stmt* statement(const char* sql);

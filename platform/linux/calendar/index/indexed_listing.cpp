@@ -26,6 +26,7 @@
 #include "platform/linux/calendar/index/index_environment.h"
 #include "platform/linux/calendar/index/recurrence_quick_look.h"
 #include "platform/linux/support/glib_handles.h"
+#include "platform/linux/support/user_folders.h"
 
 using namespace orvane::calendar_folder;
 using namespace orvane::ical;
@@ -423,8 +424,16 @@ class Listing {
       return;
     }
     got.stamp = content.stamp;
-    const Window cover{window_.start - kCoverBefore, window_.end + kCoverAfter};
     const bool readable = content.readable;
+    if (!trusted(got.stamp)) {
+      // Changed just now, so it may change again unseen: the next listing reads it anyway, and
+      // this one reads it for the window only, with nothing to keep or write.
+      got.regular = false;
+      if (readable)
+        got.events = readCalendarBytesUncut(bytes, path, title, window_.start, window_.end, budget, got.ended);
+      return;
+    }
+    const Window cover{window_.start - kCoverBefore, window_.end + kCoverAfter};
     const bool allTime = readable && !mayHoldRecurrence(bytes);
     if (readable) {
       got.events = allTime ? readCalendarBytesUncut(bytes, path, title, -kAllTime, kAllTime, budget, got.ended)
@@ -488,7 +497,7 @@ class Listing {
     IndexedFile row;
     row.name = file.name;
     row.id = file.id;
-    row.stamp = trusted(got.stamp) ? std::optional<FileStamp>(got.stamp) : std::nullopt;
+    row.stamp = got.stamp;
     row.keeping = got.keeping;
     row.coverStart = got.coverStart;
     row.coverEnd = got.coverEnd;
@@ -623,6 +632,6 @@ std::vector<CalendarEvent> readCalendarEventsIndexed(const std::string& indexPat
   return readCalendarEvents(root, start, end, workers);
 }
 
-std::string calendarIndexPath() { return std::string(g_get_user_cache_dir()) + "/orvane/calendar-index.sqlite"; }
+std::string calendarIndexPath() { return userFolderPath(UserFolder::cache) + "/orvane/calendar-index.sqlite"; }
 
 }  // namespace orvane::calendar_index

@@ -189,7 +189,7 @@ class Root {
       case 2: {
         const fs::path to = root / ("cal-" + std::to_string(pick(4))) / (uid + ".ics");
         fs::rename(file, to);
-        return "rename";
+        return "rename " + file.string() + " to " + to.string();
       }
       case 3: fs::remove(file); return "delete";
       case 4: {
@@ -202,7 +202,7 @@ class Root {
         write(file, text);
         const timespec times[2] = {before.st_atim, before.st_mtim};
         ::utimensat(AT_FDCWD, file.c_str(), times, 0);
-        return "touch with the old time";
+        return "touch with the old time: " + file.string();
       }
       case 5:
         write(root / ("cal-" + std::to_string(pick(4))) / "displayname", "Renamed " + uid + "\n");
@@ -293,18 +293,26 @@ TEST_F(IndexedListingTest, AgreesWithTheDirectReadOnTheAgendaCorpus) {
 }
 
 TEST_F(IndexedListingTest, AgreesWithTheDirectReadRunAfterRunThroughRandomEdits) {
-  Root generated(7);
-  generated.generate(root(), 250, 5);
-  const double windows[][2] = {{kNow - 12 * 3600, kNow + 30 * kDay}, {kNow - 3 * kDay, kNow + 7 * kDay}};
-  for (const auto& w : windows) expectSameListing(w[0], w[1], nanoseconds(0), 8);
-  for (int step = 0; step < 40; ++step) {
-    const std::string what = generated.edit(root());
-    SCOPED_TRACE("after edit " + std::to_string(step) + ": " + what);
-    for (const auto& w : windows) {
-      // Each edit is read first by a different number of workers.
-      for (int run = 0; run < 2; ++run) {
-        const int workers = kWorkerCounts[static_cast<std::size_t>(step + run) % std::size(kWorkerCounts)];
-        EXPECT_TRUE(expectSameListing(w[0], w[1], nanoseconds(0), workers).indexUsed);
+  // Few folders of many files, and more folders of a few files than the walk hands over at once,
+  // whose files are read together.
+  const struct { int files, folders; } roots[] = {{250, 5}, {300, 150}};
+  for (const auto& shape : roots) {
+    SCOPED_TRACE(std::to_string(shape.files) + " files in " + std::to_string(shape.folders) + " folders");
+    fs::remove_all(root());
+    removeIndex();
+    Root generated(7);
+    generated.generate(root(), shape.files, shape.folders);
+    const double windows[][2] = {{kNow - 12 * 3600, kNow + 30 * kDay}, {kNow - 3 * kDay, kNow + 7 * kDay}};
+    for (const auto& w : windows) expectSameListing(w[0], w[1], nanoseconds(0), 8);
+    for (int step = 0; step < 40; ++step) {
+      const std::string what = generated.edit(root());
+      SCOPED_TRACE("after edit " + std::to_string(step) + ": " + what);
+      for (const auto& w : windows) {
+        // Each edit is read first by a different number of workers.
+        for (int run = 0; run < 2; ++run) {
+          const int workers = kWorkerCounts[static_cast<std::size_t>(step + run) % std::size(kWorkerCounts)];
+          EXPECT_TRUE(expectSameListing(w[0], w[1], nanoseconds(0), workers).indexUsed);
+        }
       }
     }
   }
@@ -387,13 +395,38 @@ TEST_F(IndexedListingTest, ReadsOnlyWhatChangedOrWhatItsKeptOccurrencesDoNotCove
   }
 }
 
+TEST_F(IndexedListingTest, AFileAddedBesideKeptOnesOfTheSameWeekKeepsThemListed) {
+  Root generated(5);
+  const std::string event =
+      "BEGIN:VEVENT\r\nUID:{}\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:{}\r\n"
+      "DTSTART:" +
+      utc(kNow + 3600) + "\r\nDTEND:" + utc(kNow + 7200) + "\r\nEND:VEVENT\r\n";
+  const auto item = [&](const std::string& uid) {
+    std::string text = event;
+    for (int i = 0; i < 2; ++i) text.replace(text.find("{}"), 2, uid);
+    return generated.calendar(text);
+  };
+  generated.write(home_ / "root/a/one.ics", item("one"));
+  const double start = kNow - 12 * 3600;
+  const double end = kNow + 21 * kDay;
+  EXPECT_EQ(expectSameListing(start, end).filesRead, 1);
+  // Only an addition to the folder: the week's kept events stay beside the new file's.
+  generated.write(home_ / "root/a/two.ics", item("two"));
+  EXPECT_EQ(expectSameListing(start, end).filesRead, 1);
+  EXPECT_EQ(expectSameListing(start, end).filesRead, 0);
+}
+
 TEST_F(IndexedListingTest, AFileChangedJustNowIsReadAgainByTheNextListing) {
   Root generated(3);
   generated.write(home_ / "root/a/one.ics", generated.single("one"));
   const double start = kNow - 12 * 3600;
   const double end = kNow + 21 * kDay;
-  EXPECT_EQ(expectSameListing(start, end, kIndexSettleTime).filesRead, 1);
-  EXPECT_EQ(expectSameListing(start, end, kIndexSettleTime).filesRead, 1);
+  // Until it settles, each listing reads it for its window, and keeps nothing of it.
+  for (int listing = 0; listing < 2; ++listing) {
+    const IndexedListingReport report = expectSameListing(start, end, kIndexSettleTime);
+    EXPECT_EQ(report.filesRead, 0);
+    EXPECT_EQ(report.filesReadForWindow, 1);
+  }
   EXPECT_EQ(expectSameListing(start, end, nanoseconds(0)).filesRead, 1);
   EXPECT_EQ(expectSameListing(start, end, nanoseconds(0)).filesRead, 0);
 }
