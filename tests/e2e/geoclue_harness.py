@@ -11,10 +11,11 @@ import select
 import shutil
 import subprocess
 import sys
-import threading
 import time
 
 import pytest
+
+import location_doubles
 
 FIXTURES = pathlib.Path(__file__).resolve().parent / "fixtures"
 GEOCLUE = pathlib.Path("/usr/libexec/geoclue")
@@ -55,20 +56,17 @@ def unavailable():
     return None
 
 
-class NetworkLookup(http.server.ThreadingHTTPServer):
+class NetworkLookup(location_doubles.LoopbackServer):
     """GeoClue's network lookup service: answers every request with POSITION after `delay` seconds
     and counts the requests."""
 
-    daemon_threads = True
-
     def __init__(self):
-        super().__init__(("127.0.0.1", 0), NetworkLookupHandler)
         self.delay, self.requests = 0.0, 0
-        threading.Thread(target=self.serve_forever, daemon=True).start()
+        super().__init__(NetworkLookupHandler)
 
     @property
     def url(self):
-        return f"http://127.0.0.1:{self.server_address[1]}/v1/geolocate"
+        return f"{self.base}/v1/geolocate"
 
 
 class NetworkLookupHandler(http.server.BaseHTTPRequestHandler):

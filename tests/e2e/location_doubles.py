@@ -61,21 +61,29 @@ class Bus:
                 process.wait()
 
 
-class Nominatim(http.server.ThreadingHTTPServer):
-    """Answers every request with `status`, `body` (and a Content-Length unless `stream`), after
-    `delay` seconds; keeps the request paths and User-Agent headers."""
+class LoopbackServer(http.server.ThreadingHTTPServer):
+    """An HTTP server on a free loopback port, serving from a thread of its own; `base` is its
+    address."""
 
     daemon_threads = True
 
-    def __init__(self):
-        super().__init__(("127.0.0.1", 0), NominatimHandler)
-        self.status, self.body, self.delay, self.stream = 200, json.dumps(LYON).encode(), 0.0, False
-        self.requests = []
+    def __init__(self, handler):
+        super().__init__(("127.0.0.1", 0), handler)
         threading.Thread(target=self.serve_forever, daemon=True).start()
 
     @property
     def base(self):
         return f"http://127.0.0.1:{self.server_address[1]}"
+
+
+class Nominatim(LoopbackServer):
+    """Answers every request with `status`, `body` (and a Content-Length unless `stream`), after
+    `delay` seconds; keeps the request paths and User-Agent headers."""
+
+    def __init__(self):
+        self.status, self.body, self.delay, self.stream = 200, json.dumps(LYON).encode(), 0.0, False
+        self.requests = []
+        super().__init__(NominatimHandler)
 
 
 class NominatimHandler(http.server.BaseHTTPRequestHandler):

@@ -307,16 +307,19 @@ class EvolutionCalendarStore final : public CalendarStore {
     ESourceRegistry* registry = connectedRegistry(began + kRegistryTime);
     std::vector<CalendarEvent> events;
     const Window window = listingWindow(start, end);
-    if (window.end < window.start || selectedCalendars(registry).empty()) return events;
+    if (window.end < window.start) return events;
+    auto reads = selectedCalendars(registry);
+    if (reads.empty()) return events;
 
     const std::string query = windowQuery(window);
     const auto listingDeadline = began + kListingTime;
     FactoryWatch watch(connection_.get());
-    auto reads = readCalendars(registry, query, EvolutionClock::now() + kCalendarsTime);
+    readCalendars(reads, query, EvolutionClock::now() + kCalendarsTime);
     const bool again = anyServiceGone(reads) || watch.lost(listingDeadline);
     if (again) {
       watch.reset();
-      reads = readCalendars(registry, query, std::min(EvolutionClock::now() + kCalendarsTime, listingDeadline));
+      reads = selectedCalendars(registry);
+      readCalendars(reads, query, std::min(EvolutionClock::now() + kCalendarsTime, listingDeadline));
       if (anyServiceGone(reads) || watch.lost(listingDeadline)) {
         throw std::runtime_error(kServiceName + " stopped during the listing, and again once started anew.");
       }
@@ -408,11 +411,10 @@ class EvolutionCalendarStore final : public CalendarStore {
   }
 
  private:
-  /// The selected calendars, each opened, asked for the window's components and for the zones
-  /// they name, all together until `deadline`.
-  static std::vector<std::unique_ptr<CalendarRead>> readCalendars(ESourceRegistry* registry, const std::string& query,
-                                                                  EvolutionClock::time_point deadline) {
-    std::vector<std::unique_ptr<CalendarRead>> reads = selectedCalendars(registry);
+  /// Each of `reads`' calendars opened, asked for the window's components and for the zones they
+  /// name, all together until `deadline`.
+  static void readCalendars(std::vector<std::unique_ptr<CalendarRead>>& reads, const std::string& query,
+                            EvolutionClock::time_point deadline) {
     std::vector<AsyncCallPtr> connects;
     for (auto& read : reads) connects.push_back(read->call = startConnect(read->source.get()));
     waitForCalls(connects, deadline);
@@ -423,7 +425,6 @@ class EvolutionCalendarStore final : public CalendarStore {
     for (auto& read : reads) {
       for (const auto& [name, call] : read->zoneCalls) finishZone(*read, name, *call);
     }
-    return reads;
   }
 
   static bool anyServiceGone(const std::vector<std::unique_ptr<CalendarRead>>& reads) {
