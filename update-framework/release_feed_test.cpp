@@ -113,7 +113,8 @@ TEST(ParseReleaseFeed, ReadsAnyFeedWithinTheCapQuickly) {
   const std::string head = "<rss><channel><item>", tail = "</item></channel></rss>";
   const std::string big(room / 2, '9');
   const std::string feeds[] = {
-      // One declared default for 40,000 enclosures: once 72 s of copying, now refused at once.
+      // One declared default for 40,000 enclosures, which expat would copy into each: refused at
+      // once.
       "<!DOCTYPE rss [<!ATTLIST enclosure version CDATA \"" + std::string(400'000, '9') + "\">]>" + head +
           repeated("<enclosure/>", 40'000 * 12) + tail,
       head + repeated("<enclosure version=\" 1 \"/>", room) + tail,

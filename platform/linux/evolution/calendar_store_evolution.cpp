@@ -8,10 +8,10 @@
 // so the same data lists the same way in both stores. The permission is the privacy records' and
 // the prompt's, as for the files: EDS has no permission of its own.
 //
-// Every wait is bounded. The registry is given kRegistryTime: its first start here takes 2 to 3 s
-// (the bus starts the registry, which starts dconf). The calendars are then opened and asked
-// together within kCalendarsTime: the calendar factory's first start takes about 0.5 s, and a
-// local calendar of 10,000 events opens in 1 to 2 s. A calendar is opened without waiting for its
+// Every wait is bounded. The registry is given kRegistryTime, room for its first start (the bus
+// starts the registry, which starts dconf). The calendars are then opened and asked together
+// within kCalendarsTime, room for the calendar factory's first start and for a local calendar of
+// tens of thousands of events to open. A calendar is opened without waiting for its
 // backend to report itself connected: that wait never ends on a machine without network (libecal
 // callers that wait see their whole timeout pass), and the stored data answers either way. A
 // calendar that fails or is late alone is left out; when every one of them fails, or the registry

@@ -46,7 +46,7 @@ struct Property {
 };
 
 // What the agenda reads of each component. SUMMARY, LOCATION and DESCRIPTION of a VEVENT are
-// taken here; the RRULE of a STANDARD or DAYLIGHT is checked first (zoneRuleCost).
+// taken here; the RRULE of a STANDARD or DAYLIGHT is checked first (zoneRuleChanges).
 constexpr Property kCalendarProperties[] = {{"X-WR-TIMEZONE", true, false}};
 constexpr Property kEventProperties[] = {{"UID", true, false},
                                          {"DTSTART", true, false},

@@ -201,9 +201,9 @@ Zone databaseZone(const std::string& name) {
 
 /// The zone of a calendar's own VTIMEZONE as one shared by every calendar that holds the same
 /// VTIMEZONE, text for text: exports repeat one block in each of their files (Outlook's start in
-/// 1601, so libical's expansion of each took about 10 ms a file). The shared zone is made from a
-/// copy of the block and converts through a table, or is expanded once; the calendar's own zone
-/// is expanded as before once the shared ones fill their room.
+/// 1601, which makes libical's expansion of each costly). The shared zone is made from a copy of
+/// the block and converts through a table, or is expanded once; once the shared ones fill their
+/// room, the calendar's own zone is expanded for its file alone.
 Zone sharedCalendarZone(Zone zone) {
   constexpr std::size_t kMostSharedZones = 64;
   constexpr std::size_t kMostSharedZoneText = 64 << 10;
