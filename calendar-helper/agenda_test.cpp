@@ -11,7 +11,7 @@
 
 #include "calendar-helper/access.h"
 #include "calendar-helper/fake_services.h"
-#include "calendar-helper/output.h"
+#include "calendar-helper/exit_policy.h"
 #include "common/calendar_arithmetic.h"
 #include "common/json_line.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "calendar-helper/fake_services.h"
-#include "calendar-helper/output.h"
+#include "calendar-helper/exit_policy.h"
 
 namespace orvane::calendar_helper {
 namespace {

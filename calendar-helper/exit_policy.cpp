@@ -1,5 +1,5 @@
 // calendar-helper's exit statuses: which line a run ends with, and where it goes.
-#include "calendar-helper/output.h"
+#include "calendar-helper/exit_policy.h"
 
 namespace orvane::calendar_helper {
 
@@ -13,9 +13,9 @@ constexpr int kUsageStatus = 2;
 
 }  // namespace
 
-Ending payloadEnding(const Payload& payload) {
+Ending endingByOk(const Payload& payload) {
   const bool ok = payload.is_object() && payload.value("ok", false);
-  return common::payloadEnding(payload, ok ? 0 : kFailureStatus, usageEnding(kJsonEncodeLine));
+  return common::payloadLineOr(payload, ok ? 0 : kFailureStatus, usageEnding(kJsonEncodeLine));
 }
 
 Ending lineEnding(std::optional<std::string> line) {

@@ -11,10 +11,10 @@ namespace orvane::calendar_helper {
 /// How a run that prints `payload` ends: status 0 when the payload reports success, 1 when its
 /// "ok" is false. A payload that cannot be written as JSON ends the run with the json-encode line
 /// on standard error and status 2.
-common::Ending payloadEnding(const common::Payload& payload);
+common::Ending endingByOk(const common::Payload& payload);
 
 /// How a run that prints a successful payload's line ends: status 0; when the payload could not
-/// be written (none), as payloadEnding ends it.
+/// be written (none), as endingByOk ends it.
 common::Ending lineEnding(std::optional<std::string> line);
 
 /// How a run with an unusable command line ends: the fixed line on standard error, status 2.

@@ -1,5 +1,5 @@
 // Tests of calendar-helper's endings: status by payload, the json-encode line, the usage lines.
-#include "calendar-helper/output.h"
+#include "calendar-helper/exit_policy.h"
 
 #include <cmath>
 #include <limits>
@@ -13,11 +13,11 @@ using common::Payload;
 using common::Stream;
 
 TEST(PayloadEnding, StatusFollowsOkAndAnUnwritablePayloadGivesTheJsonEncodeLine) {
-  const common::Ending success = payloadEnding({{"ok", true}, {"status", "authorized"}});
+  const common::Ending success = endingByOk({{"ok", true}, {"status", "authorized"}});
   EXPECT_EQ(success.line, "{\"ok\":true,\"status\":\"authorized\"}\n");
   EXPECT_EQ(success.stream, Stream::output);
   EXPECT_EQ(success.status, 0);
-  const common::Ending failure = payloadEnding({{"ok", false}, {"reason", "denied"}});
+  const common::Ending failure = endingByOk({{"ok", false}, {"reason", "denied"}});
   EXPECT_EQ(failure.stream, Stream::output);
   EXPECT_EQ(failure.status, 1);
 
@@ -26,7 +26,7 @@ TEST(PayloadEnding, StatusFollowsOkAndAnUnwritablePayloadGivesTheJsonEncodeLine)
       {{"ok", true}, {"events", Payload::array({{{"end", std::numeric_limits<double>::infinity()}}})}},
   };
   for (const auto& payload : payloads) {
-    const common::Ending ending = payloadEnding(payload);
+    const common::Ending ending = endingByOk(payload);
     EXPECT_EQ(ending.line, "{\"ok\":false,\"error\":\"json-encode\"}\n");
     EXPECT_EQ(ending.stream, Stream::error);
     EXPECT_EQ(ending.status, 2);

@@ -1,5 +1,5 @@
 // Waits for a flag on the main thread by running the run loop in bounded slices.
-#include "common/slices.h"
+#include "common/bounded_wait.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Tests of the bounded wait in run-loop slices, on the real main loop.
-#include "common/slices.h"
+#include "common/bounded_wait.h"
 
 #include <gtest/gtest.h>
 

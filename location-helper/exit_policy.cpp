@@ -1,10 +1,10 @@
 // location-helper's exit status: every answer, the encode error included, ends with status 0.
-#include "location-helper/output.h"
+#include "location-helper/exit_policy.h"
 
 namespace orvane::location_helper {
 
-common::Ending payloadEnding(const common::Payload& payload) {
-  return common::payloadEnding(payload, 0, {kEncodeErrorLine, common::Stream::output, 0});
+common::Ending endingWithStatusZero(const common::Payload& payload) {
+  return common::payloadLineOr(payload, 0, {kEncodeErrorLine, common::Stream::output, 0});
 }
 
 }  // namespace orvane::location_helper

@@ -10,6 +10,6 @@ inline constexpr const char* kEncodeErrorLine = "{\"ok\":false,\"reason\":\"enco
 
 /// How a run that prints `payload` ends: its line on standard output, or the encode-error line
 /// there, and status 0 whatever the line reports.
-common::Ending payloadEnding(const common::Payload& payload);
+common::Ending endingWithStatusZero(const common::Payload& payload);
 
 }  // namespace orvane::location_helper

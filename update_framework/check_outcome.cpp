@@ -1,11 +1,11 @@
 // What a fetched feed means for the installed version, and what the user is told of it.
-#include "update-framework/check_outcome.h"
+#include "update_framework/check_outcome.h"
 
-#include "update-framework/overloaded.h"
-#include "update-framework/release_feed.h"
-#include "update-framework/shown_text.h"
-#include "update-framework/url_policy.h"
-#include "update-framework/version_order.h"
+#include "update_framework/overloaded.h"
+#include "update_framework/release_feed.h"
+#include "update_framework/shown_text.h"
+#include "update_framework/url_policy.h"
+#include "update_framework/version_order.h"
 
 namespace orvane::update {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "update-framework/update_settings.h"
+#include "update_framework/update_settings.h"
 
 namespace orvane::update {
 

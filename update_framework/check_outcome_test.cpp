@@ -1,7 +1,7 @@
 // Tests what a feed means for the installed version and the notices that say so.
 #include <gtest/gtest.h>
 
-#include "update-framework/check_outcome.h"
+#include "update_framework/check_outcome.h"
 
 namespace orvane::update {
 

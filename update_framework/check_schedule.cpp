@@ -1,5 +1,5 @@
 // The automatic checks' timer on the host's loop: the first at once, then one per interval.
-#include "update-framework/check_schedule.h"
+#include "update_framework/check_schedule.h"
 
 #include <algorithm>
 

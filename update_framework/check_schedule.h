@@ -3,8 +3,8 @@
 #include <chrono>
 #include <functional>
 
-#include "update-framework/update_settings.h"
-#include "update-framework/updater_platform.h"
+#include "update_framework/update_settings.h"
+#include "update_framework/updater_platform.h"
 
 namespace orvane::update {
 

@@ -1,10 +1,10 @@
 // The standard updater controller over a platform's back ends: checks, their schedule, notices.
-#include "update-framework/feed_updater.h"
+#include "update_framework/feed_updater.h"
 
 #include <optional>
 
-#include "update-framework/check_schedule.h"
-#include "update-framework/overloaded.h"
+#include "update_framework/check_schedule.h"
+#include "update_framework/overloaded.h"
 
 namespace orvane::update {
 

@@ -3,8 +3,8 @@
 
 #include <deque>
 
-#include "update-framework/check_schedule.h"
-#include "update-framework/feed_updater.h"
+#include "update_framework/check_schedule.h"
+#include "update_framework/feed_updater.h"
 
 namespace orvane::update {
 

@@ -1,7 +1,7 @@
 // The feed request's User-Agent and the failures a fetch reports, the same on every platform.
-#include "update-framework/fetch_result.h"
+#include "update_framework/fetch_result.h"
 
-#include "update-framework/release_feed.h"
+#include "update_framework/release_feed.h"
 
 namespace orvane::update {
 

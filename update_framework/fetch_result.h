@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "update-framework/check_outcome.h"
+#include "update_framework/check_outcome.h"
 
 namespace orvane::update {
 

@@ -5,14 +5,14 @@
 // Attribute-list declarations stop it too: a default value declared once is handed over again
 // on every element that leaves the attribute out, so a feed within the size cap could have the
 // reader copy gigabytes.
-#include "update-framework/release_feed.h"
+#include "update_framework/release_feed.h"
 
 #include <expat.h>
 
 #include <cstring>
 #include <memory>
 
-#include "update-framework/version_order.h"
+#include "update_framework/version_order.h"
 
 namespace orvane::update {
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "update-framework/check_outcome.h"
-#include "update-framework/release_feed.h"
-#include "update-framework/shown_text.h"
-#include "update-framework/url_policy.h"
-#include "update-framework/version_order.h"
+#include "update_framework/check_outcome.h"
+#include "update_framework/release_feed.h"
+#include "update_framework/shown_text.h"
+#include "update_framework/url_policy.h"
+#include "update_framework/version_order.h"
 
 using namespace orvane::update;
 

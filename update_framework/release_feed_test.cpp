@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "update-framework/release_feed.h"
+#include "update_framework/release_feed.h"
 
 namespace orvane::update {
 

@@ -1,5 +1,5 @@
 // Makes texts from a feed or a server fit to show the user on one line.
-#include "update-framework/shown_text.h"
+#include "update_framework/shown_text.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // Tests that texts shown to the user can neither reorder nor hide what surrounds them.
 #include <gtest/gtest.h>
 
-#include "update-framework/shown_text.h"
+#include "update_framework/shown_text.h"
 
 namespace orvane::update {
 

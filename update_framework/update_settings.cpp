@@ -1,12 +1,12 @@
 // The meaning of the host's update settings, whatever keeps them.
-#include "update-framework/update_settings.h"
+#include "update_framework/update_settings.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "update-framework/shown_text.h"
-#include "update-framework/url_policy.h"
-#include "update-framework/version_order.h"
+#include "update_framework/shown_text.h"
+#include "update_framework/url_policy.h"
+#include "update_framework/version_order.h"
 
 namespace orvane::update {
 

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "update-framework/update_settings.h"
+#include "update_framework/update_settings.h"
 
 namespace orvane::update {
 

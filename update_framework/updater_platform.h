@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "update-framework/check_outcome.h"
-#include "update-framework/fetch_result.h"
+#include "update_framework/check_outcome.h"
+#include "update_framework/fetch_result.h"
 
 namespace orvane::update {
 

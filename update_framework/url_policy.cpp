@@ -3,7 +3,7 @@
 // Absolute URLs as RFC 3986 writes them, read strictly: printable ASCII only, a scheme, an
 // authority with a host, and valid percent escapes. Anything a browser, a shell or a person
 // could read another way is refused rather than repaired.
-#include "update-framework/url_policy.h"
+#include "update_framework/url_policy.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

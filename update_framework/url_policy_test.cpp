@@ -1,7 +1,7 @@
 // Tests which feed and download page URLs are accepted.
 #include <gtest/gtest.h>
 
-#include "update-framework/url_policy.h"
+#include "update_framework/url_policy.h"
 
 namespace orvane::update {
 

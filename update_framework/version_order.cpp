@@ -1,5 +1,5 @@
 // Orders release version strings as people read them.
-#include "update-framework/version_order.h"
+#include "update_framework/version_order.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "update-framework/version_order.h"
+#include "update_framework/version_order.h"
 
 namespace orvane::update {
 

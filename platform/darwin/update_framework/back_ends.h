@@ -3,8 +3,8 @@
 #include <memory>
 #include <variant>
 
-#include "update-framework/update_settings.h"
-#include "update-framework/updater_platform.h"
+#include "update_framework/update_settings.h"
+#include "update_framework/updater_platform.h"
 
 namespace orvane::darwin {
 

@@ -6,7 +6,7 @@
 
 #include "platform/darwin/update_framework/back_ends.h"
 #include "platform/software_updater.h"
-#include "update-framework/feed_updater.h"
+#include "update_framework/feed_updater.h"
 
 using namespace orvane::darwin;
 using namespace orvane::update;

@@ -12,7 +12,7 @@
 
 #include "platform/darwin/foundation_conversions.h"
 #include "platform/darwin/update_framework/back_ends.h"
-#include "update-framework/url_policy.h"
+#include "update_framework/url_policy.h"
 
 using namespace orvane::update;
 

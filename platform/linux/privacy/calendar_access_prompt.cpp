@@ -6,15 +6,14 @@
 
 #include "common/command_line.h"
 #include "platform/bundle_info.h"
-#include "platform/linux/calendar/store/calendar_access_prompt.h"
+#include "platform/linux/privacy/calendar_access_prompt.h"
 #include "platform/linux/privacy/ask_and_record.h"
 #include "platform/linux/privacy/privacy_grants.h"
 #include "platform/linux/privacy/privacy_vocabulary.h"
 
 using namespace orvane::common;
-using namespace orvane::linux_privacy;
 
-namespace orvane::calendar_files {
+namespace orvane::linux_privacy {
 
 namespace {
 
@@ -60,4 +59,4 @@ int calendarAuthorizationStatus(const std::string& bundleId) {
   return rawStateOfEntry(kCalendarService, readPrivacyGrant(bundleId, kCalendarService));
 }
 
-}  // namespace orvane::calendar_files
+}  // namespace orvane::linux_privacy

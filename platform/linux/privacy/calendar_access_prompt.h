@@ -4,7 +4,7 @@
 
 #include "platform/calendar_store.h"
 
-namespace orvane::calendar_files {
+namespace orvane::linux_privacy {
 
 /// Runs the calendar permission prompt on a thread of its own, records an allow or a refusal,
 /// then calls the completion there; a dismissed or impossible prompt is "not granted" and is
@@ -14,4 +14,4 @@ void requestCalendarAccessWithPrompt(const std::string& bundleId, AccessCompleti
 /// The raw calendar permission state recorded for `bundleId`, at once and without a prompt.
 int calendarAuthorizationStatus(const std::string& bundleId);
 
-}  // namespace orvane::calendar_files
+}  // namespace orvane::linux_privacy

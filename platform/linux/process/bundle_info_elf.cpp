@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/info_plist.h"
+#include "platform/linux/process/info_plist.h"
 
 namespace orvane::linux_process {
 

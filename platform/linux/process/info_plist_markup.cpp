@@ -5,7 +5,7 @@
 
 #include <glib.h>
 
-#include "platform/linux/info_plist.h"
+#include "platform/linux/process/info_plist.h"
 #include "platform/linux/support/glib_handles.h"
 
 using namespace orvane::linux_support;

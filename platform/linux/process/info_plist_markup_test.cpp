@@ -1,7 +1,7 @@
 // Tests the property list reader and the reading of an executable without one.
 #include <gtest/gtest.h>
 
-#include "platform/linux/info_plist.h"
+#include "platform/linux/process/info_plist.h"
 
 namespace orvane::linux_process {
 

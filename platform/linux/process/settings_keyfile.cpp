@@ -1,5 +1,5 @@
 // The platform settings file, a GLib key file read once per process.
-#include "platform/linux/settings.h"
+#include "platform/linux/process/settings.h"
 
 #include <glib.h>
 

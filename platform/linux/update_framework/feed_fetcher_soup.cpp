@@ -4,7 +4,7 @@
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/main_context_post.h"
 #include "platform/linux/update_framework/feed_request_soup.h"
-#include "update-framework/url_policy.h"
+#include "update_framework/url_policy.h"
 
 using namespace orvane::linux_support;
 using namespace orvane::update;

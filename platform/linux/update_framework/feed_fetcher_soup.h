@@ -7,8 +7,8 @@
 #include <libsoup/soup.h>
 
 #include "platform/linux/support/glib_handles.h"
-#include "update-framework/update_settings.h"
-#include "update-framework/updater_platform.h"
+#include "update_framework/update_settings.h"
+#include "update_framework/updater_platform.h"
 
 namespace orvane::linux_update {
 

@@ -3,8 +3,8 @@
 
 #include "platform/linux/support/body_read_soup.h"
 #include "platform/linux/support/glib_handles.h"
-#include "update-framework/release_feed.h"
-#include "update-framework/url_policy.h"
+#include "update_framework/release_feed.h"
+#include "update_framework/url_policy.h"
 
 using namespace orvane::linux_support;
 using namespace orvane::update;

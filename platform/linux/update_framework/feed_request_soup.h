@@ -5,7 +5,7 @@
 
 #include <libsoup/soup.h>
 
-#include "update-framework/fetch_result.h"
+#include "update_framework/fetch_result.h"
 
 namespace orvane::linux_update {
 

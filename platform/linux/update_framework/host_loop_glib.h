@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "update-framework/updater_platform.h"
+#include "update_framework/updater_platform.h"
 
 namespace orvane::linux_update {
 

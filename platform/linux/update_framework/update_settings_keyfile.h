@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "update-framework/update_settings.h"
+#include "update_framework/update_settings.h"
 
 namespace orvane::linux_update {
 

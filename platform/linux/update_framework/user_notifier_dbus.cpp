@@ -2,7 +2,7 @@
 #include "platform/linux/update_framework/user_notifier_dbus.h"
 
 #include "platform/linux/support/glib_handles.h"
-#include "update-framework/url_policy.h"
+#include "update_framework/url_policy.h"
 
 using namespace orvane::linux_support;
 using namespace orvane::update;

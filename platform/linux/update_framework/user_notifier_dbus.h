@@ -9,7 +9,7 @@
 #include <gio/gio.h>
 
 #include "platform/linux/support/glib_handles.h"
-#include "update-framework/updater_platform.h"
+#include "update_framework/updater_platform.h"
 
 namespace orvane::linux_update {
 

@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 
 #include "platform/linux/calendar/folder/calendar_folders.h"
-#include "platform/linux/calendar/store/calendar_store_ical.h"
-#include "platform/linux/calendar/store/evolution_store_module.h"
-#include "platform/linux/settings.h"
+#include "platform/linux/calendar/files/calendar_store_ical.h"
+#include "platform/linux/calendar/files/evolution_store_module.h"
+#include "platform/linux/process/settings.h"
 #include "platform/linux/support/session_bus.h"
 
 using namespace orvane::calendar_folder;

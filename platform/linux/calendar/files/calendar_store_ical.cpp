@@ -1,17 +1,18 @@
 // The calendar store over a vdir of iCalendar files, listed through the index.
 //
 // One folder per calendar, one .ics file per item; the permission is kept in the privacy records.
-#include "platform/linux/calendar/store/calendar_store_ical.h"
+#include "platform/linux/calendar/files/calendar_store_ical.h"
 
 #include "platform/bundle_info.h"
 #include "platform/linux/calendar/folder/calendar_folders.h"
 #include "platform/linux/calendar/folder/event_writer.h"
 #include "platform/linux/calendar/folder/read_pool.h"
 #include "platform/linux/calendar/index/indexed_listing.h"
-#include "platform/linux/calendar/store/calendar_access_prompt.h"
+#include "platform/linux/privacy/calendar_access_prompt.h"
 
 using namespace orvane::calendar_folder;
 using namespace orvane::calendar_index;
+using namespace orvane::linux_privacy;
 
 namespace orvane::calendar_files {
 

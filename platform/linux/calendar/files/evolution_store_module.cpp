@@ -6,7 +6,7 @@
 // pays for them. Its path comes from the executable's own (/proc/self/exe), never from the
 // environment or the current folder, which someone else could put a library in. It is never closed:
 // libecal and GIO register GLib types, which stay for the process.
-#include "platform/linux/calendar/store/evolution_store_module.h"
+#include "platform/linux/calendar/files/evolution_store_module.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 
 #include "common/command_line.h"
 #include "common/text.h"
-#include "platform/linux/settings.h"
+#include "platform/linux/process/settings.h"
 #include "platform/linux/support/regular_file.h"
 #include "platform/linux/support/user_folders.h"
 
