@@ -7,7 +7,7 @@
 #include "update_framework/url_policy.h"
 #include "update_framework/version_order.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 CheckOutcome evaluateFeed(std::string_view feed, const std::string& currentVersion) {
   auto parsed = parseReleaseFeed(feed);
@@ -48,4 +48,4 @@ std::optional<Notice> noticeFor(const CheckOutcome& outcome, bool userInitiated,
   return notice;
 }
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

@@ -7,7 +7,7 @@
 
 #include "update_framework/update_settings.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 struct UpdateAvailable {
   std::string version;
@@ -35,4 +35,4 @@ struct Notice {
 /// available update after an automatic one.
 std::optional<Notice> noticeFor(const CheckOutcome& outcome, bool userInitiated, const UpdateSettings& settings);
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

@@ -3,7 +3,7 @@
 
 #include "update_framework/check_outcome.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 namespace {
 
@@ -80,4 +80,4 @@ TEST(NoticeFor, ShowsNeitherFormatControlsNorLinksThatHideWhereTheyGo) {
 
 }  // namespace
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 CheckSchedule::CheckSchedule(HostLoop& host, std::chrono::seconds interval, std::function<void()> check)
     : host_(host),
@@ -27,4 +27,4 @@ void CheckSchedule::due() {
   check_();
 }
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

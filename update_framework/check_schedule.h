@@ -6,7 +6,7 @@
 #include "update_framework/update_settings.h"
 #include "update_framework/updater_platform.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 /// The automatic checks: once started, the first one at once, then one every interval, and
 /// never more often than kShortestCheckInterval. Lives on the host's thread; destroying it stops it.
@@ -29,4 +29,4 @@ class CheckSchedule {
   bool running_ = false;
 };
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

@@ -6,7 +6,7 @@
 #include "update_framework/check_schedule.h"
 #include "update_framework/overloaded.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 namespace {
 
@@ -103,4 +103,4 @@ void logNoUpdater(UpdateLog& log, const SettingsProblem& problem) {
   }
 }
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

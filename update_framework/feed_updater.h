@@ -6,7 +6,7 @@
 #include "update_framework/update_settings.h"
 #include "update_framework/updater_platform.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 /// The standard updater controller over a platform's back ends: checks the feed when asked and,
 /// once started, on its schedule; tells the user what a check found. It never downloads or runs
@@ -18,4 +18,4 @@ std::unique_ptr<StandardUpdaterController> makeFeedUpdaterController(UpdateSetti
 /// settings it keeps cannot be used.
 void logNoUpdater(UpdateLog& log, const SettingsProblem& problem);
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

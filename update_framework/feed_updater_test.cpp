@@ -6,7 +6,7 @@
 #include "update_framework/check_schedule.h"
 #include "update_framework/feed_updater.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 namespace {
 
@@ -175,4 +175,4 @@ TEST(FeedUpdater, LogsWhatItDoesAndWhyThereIsNone) {
 
 }  // namespace
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

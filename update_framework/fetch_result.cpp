@@ -3,7 +3,7 @@
 
 #include "update_framework/release_feed.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 std::string feedUserAgent(const std::string& appName, const std::string& currentVersion) {
   return appName + "/" + currentVersion + " update check";
@@ -32,4 +32,4 @@ CheckFailed redirectRefused() { return {"The update server redirected to an addr
 
 CheckFailed invalidFeedAddress() { return {"The update feed's address is not valid."}; }
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

@@ -7,7 +7,7 @@
 
 #include "update_framework/check_outcome.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 /// The feed's body, or why it could not be had.
 using FetchResult = std::variant<std::string, CheckFailed>;
@@ -35,4 +35,4 @@ CheckFailed redirectedTooOften();
 CheckFailed redirectRefused();
 CheckFailed invalidFeedAddress();
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

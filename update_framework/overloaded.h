@@ -1,6 +1,6 @@
 #pragma once
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 /// Builds one visitor for std::visit out of several lambdas.
 template <class... Ts>
@@ -11,4 +11,4 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

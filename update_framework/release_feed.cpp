@@ -14,7 +14,7 @@
 
 #include "update_framework/version_order.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 namespace {
 
@@ -155,4 +155,4 @@ std::optional<Release> newestRelease(const std::vector<Release>& releases) {
   return newest;
 }
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

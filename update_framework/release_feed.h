@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 /// The largest feed the updater reads; a longer one fails the check.
 constexpr std::size_t kMaxFeedBytes = 1 << 20;
@@ -34,4 +34,4 @@ std::variant<std::vector<Release>, FeedError> parseReleaseFeed(std::string_view 
 /// equal ones.
 std::optional<Release> newestRelease(const std::vector<Release>& releases);
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

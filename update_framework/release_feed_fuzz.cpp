@@ -9,7 +9,7 @@
 #include "update_framework/url_policy.h"
 #include "update_framework/version_order.h"
 
-using namespace orvane::update;
+using namespace orvane::update_framework;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view feed(reinterpret_cast<const char*>(data), size);

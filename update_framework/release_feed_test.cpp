@@ -5,7 +5,7 @@
 
 #include "update_framework/release_feed.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 namespace {
 
@@ -149,4 +149,4 @@ TEST(NewestRelease, PicksTheHighestUsableVersion) {
 
 }  // namespace
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

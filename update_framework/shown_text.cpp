@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::string shownText(std::string_view text) {
   return shown;
 }
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

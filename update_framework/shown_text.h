@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 /// `text` made fit to show the user on one line: valid UTF-8 (a byte that is not becomes
 /// U+FFFD), without Unicode format controls (bidirectional overrides and isolates such as
@@ -12,4 +12,4 @@ namespace orvane::update {
 /// neither reorder nor hide what is shown around it.
 std::string shownText(std::string_view text);
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

@@ -3,7 +3,7 @@
 
 #include "update_framework/shown_text.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 namespace {
 
@@ -32,4 +32,4 @@ TEST(ShownText, DropsFormatControlsAndKeepsOneLineOfValidText) {
 
 }  // namespace
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

@@ -8,7 +8,7 @@
 #include "update_framework/url_policy.h"
 #include "update_framework/version_order.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::variant<UpdateSettings, SettingsProblem> updateSettingsFrom(const SettingLo
   return settings;
 }
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

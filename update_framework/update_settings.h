@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 /// The host application's update settings, whatever keeps them:
 ///   feed URL         https://… of the RSS 2.0 release feed (http only to a loopback address)
@@ -47,4 +47,4 @@ using SettingLookup = std::function<std::optional<std::string>(std::string_view 
 std::variant<UpdateSettings, SettingsProblem> updateSettingsFrom(const SettingLookup& lookup, const SettingKeys& keys,
                                                                  const std::string& source);
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

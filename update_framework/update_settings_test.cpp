@@ -5,7 +5,7 @@
 
 #include "update_framework/update_settings.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 namespace {
 
@@ -88,4 +88,4 @@ TEST(UpdateSettingsFrom, NamesTheKeyThatCannotBeUsed) {
 
 }  // namespace
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

@@ -8,7 +8,7 @@
 #include "update_framework/check_outcome.h"
 #include "update_framework/fetch_result.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 // What the updater needs of the platform it runs on. Each platform implements these over its
 // own services; what the updater does with them (feed_updater.cpp) is the same everywhere.
@@ -59,4 +59,4 @@ struct UpdaterPlatform {
   std::unique_ptr<UpdateLog> log;
 };
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 namespace {
 
@@ -128,4 +128,4 @@ bool isOpenableDownloadPage(const std::string& url) {
   return parsed && parsed->scheme == "https" && !parsed->userinfo;
 }
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

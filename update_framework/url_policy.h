@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 /// Whether the updater may fetch a feed from `url`: https to any host, or plain http to a
 /// loopback address only (127.0.0.0/8, ::1, localhost), where nothing travels over a network.
@@ -15,4 +15,4 @@ bool isLoopbackUrl(const std::string& url);
 /// address, without user name or password.
 bool isOpenableDownloadPage(const std::string& url);
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

@@ -3,7 +3,7 @@
 
 #include "update_framework/url_policy.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 namespace {
 
@@ -57,4 +57,4 @@ TEST(UrlPolicy, FetchesOverHttpsOrFromThisMachineAndOpensHttpsOnly) {
 
 }  // namespace
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

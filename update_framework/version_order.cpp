@@ -5,7 +5,7 @@
 #include <cctype>
 #include <vector>
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 namespace {
 
@@ -82,4 +82,4 @@ bool isUsableVersion(std::string_view version) {
   return printable && std::any_of(version.begin(), version.end(), isDigit);
 }
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

@@ -3,7 +3,7 @@
 #include <compare>
 #include <string_view>
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 /// Orders release version strings as people read them: "1.10" after "1.9", "2.0b1" before
 /// "2.0", "1.0" the same as "1.0.0" and "v1.0". A version is read as runs of digits (numbers,
@@ -15,4 +15,4 @@ std::weak_ordering compareVersions(std::string_view a, std::string_view b);
 /// Whether `version` can name a release: at most 64 bytes of printable text holding a digit.
 bool isUsableVersion(std::string_view version);
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

@@ -5,7 +5,7 @@
 
 #include "update_framework/version_order.h"
 
-namespace orvane::update {
+namespace orvane::update_framework {
 
 namespace {
 
@@ -54,4 +54,4 @@ TEST(IsUsableVersion, WantsShortPrintableTextWithADigit) {
 
 }  // namespace
 
-}  // namespace orvane::update
+}  // namespace orvane::update_framework

@@ -49,9 +49,9 @@
 
 using namespace orvane::linux_privacy;
 using namespace orvane::linux_support;
-using namespace orvane::ical;
+using namespace orvane::calendar_ical;
 
-namespace orvane::evolution {
+namespace orvane::linux_evolution {
 
 namespace {
 
@@ -572,13 +572,13 @@ class EvolutionCalendarStore final : public CalendarStore {
 
 }  // namespace
 
-}  // namespace orvane::evolution
+}  // namespace orvane::linux_evolution
 
 // The module's exported names (exports.map).
 extern "C" orvane::CalendarStore* orvane_make_evolution_calendar_store() {
-  return new orvane::evolution::EvolutionCalendarStore();
+  return new orvane::linux_evolution::EvolutionCalendarStore();
 }
 
 extern "C" bool orvane_evolution_registry_on_session_bus() {
-  return orvane::evolution::evolutionRegistryOnSessionBus();
+  return orvane::linux_evolution::evolutionRegistryOnSessionBus();
 }

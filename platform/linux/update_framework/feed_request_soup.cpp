@@ -7,9 +7,9 @@
 #include "update_framework/url_policy.h"
 
 using namespace orvane::linux_support;
-using namespace orvane::update;
+using namespace orvane::update_framework;
 
-namespace orvane::linux_update {
+namespace orvane::linux_update_framework {
 
 namespace {
 
@@ -115,4 +115,4 @@ void requestFeed(SoupSession* session, const std::string& url, std::function<voi
   sendRequest(fetch, url);
 }
 
-}  // namespace orvane::linux_update
+}  // namespace orvane::linux_update_framework

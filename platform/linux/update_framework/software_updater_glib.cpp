@@ -11,8 +11,8 @@
 #include "platform/software_updater.h"
 #include "update_framework/feed_updater.h"
 
-using namespace orvane::linux_update;
-using namespace orvane::update;
+using namespace orvane::linux_update_framework;
+using namespace orvane::update_framework;
 
 namespace orvane {
 

@@ -16,7 +16,7 @@
 
 #include "platform/linux/evolution/calendar_store_evolution.h"
 
-using namespace orvane::evolution;
+using namespace orvane::linux_evolution;
 
 namespace orvane::calendar_files {
 

@@ -24,7 +24,7 @@
 #include "platform/linux/support/posix_handles.h"
 
 using namespace orvane::common;
-using namespace orvane::ical;
+using namespace orvane::calendar_ical;
 using namespace orvane::linux_support;
 
 namespace orvane::calendar_folder {

@@ -16,7 +16,7 @@
 #include "platform/linux/calendar/folder/event_writer.h"
 #include "platform/linux/calendar/ical/ical_ptr.h"
 
-using namespace orvane::ical;
+using namespace orvane::calendar_ical;
 
 namespace orvane::calendar_folder {
 

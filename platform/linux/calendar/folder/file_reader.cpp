@@ -11,7 +11,7 @@
 #include "platform/linux/calendar/ical/item_occurrences.h"
 #include "platform/linux/support/regular_file.h"
 
-using namespace orvane::ical;
+using namespace orvane::calendar_ical;
 using namespace orvane::linux_support;
 
 namespace orvane::calendar_folder {

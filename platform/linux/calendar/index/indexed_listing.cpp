@@ -29,7 +29,7 @@
 #include "platform/linux/support/user_folders.h"
 
 using namespace orvane::calendar_folder;
-using namespace orvane::ical;
+using namespace orvane::calendar_ical;
 using namespace orvane::linux_support;
 
 namespace orvane::calendar_index {
