@@ -6,8 +6,8 @@
 #include "calendar-helper/access.h"
 #include "calendar-helper/agenda.h"
 #include "calendar-helper/create.h"
-#include "calendar-helper/options.h"
 #include "calendar-helper/exit_policy.h"
+#include "calendar-helper/options.h"
 #include "calendar-helper/status.h"
 
 namespace orvane::calendar_helper {

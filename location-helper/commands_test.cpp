@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/bounded_wait.h"
 #include "location-helper/exit_policy.h"
 #include "platform/fake/fake_geocoder.h"
 #include "platform/fake/fake_location_manager.h"
-#include "common/bounded_wait.h"
 #include "platform/run_loop.h"
 
 namespace orvane::location_helper {

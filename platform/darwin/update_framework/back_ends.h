@@ -17,7 +17,8 @@ std::variant<update_framework::UpdateSettings, update_framework::SettingsProblem
 
 /// The feed fetched with NSURLSession: an ephemeral session per fetch whose delegate runs on a
 /// queue of the fetcher's own, where the feed is then read as well.
-std::unique_ptr<update_framework::FeedFetcher> makeUrlSessionFeedFetcher(const update_framework::UpdateSettings& settings);
+std::unique_ptr<update_framework::FeedFetcher> makeUrlSessionFeedFetcher(
+    const update_framework::UpdateSettings& settings);
 
 /// The host's thread as the main dispatch queue, which the host's main run loop serves.
 std::unique_ptr<update_framework::HostLoop> makeDispatchHostLoop();

@@ -41,10 +41,10 @@
 #include "platform/bundle_info.h"
 #include "platform/linux/calendar/ical/item_occurrences.h"
 #include "platform/linux/calendar/ical/new_event_text.h"
-#include "platform/linux/privacy/calendar_access_prompt.h"
 #include "platform/linux/evolution/evolution_bus.h"
 #include "platform/linux/evolution/evolution_calls.h"
 #include "platform/linux/evolution/evolution_handles.h"
+#include "platform/linux/privacy/calendar_access_prompt.h"
 #include "platform/linux/support/session_bus.h"
 
 using namespace orvane::linux_privacy;

@@ -6,8 +6,8 @@
 
 #include "common/command_line.h"
 #include "platform/bundle_info.h"
-#include "platform/linux/privacy/calendar_access_prompt.h"
 #include "platform/linux/privacy/ask_and_record.h"
+#include "platform/linux/privacy/calendar_access_prompt.h"
 #include "platform/linux/privacy/privacy_grants.h"
 #include "platform/linux/privacy/privacy_vocabulary.h"
 

@@ -8,13 +8,13 @@
 // loaded only when chosen, or by auto when there is a session bus to look on.
 #include <sys/stat.h>
 
-#include "platform/linux/calendar/folder/calendar_folders.h"
 #include "platform/linux/calendar/files/calendar_store_ical.h"
 #include "platform/linux/calendar/files/evolution_store_module.h"
+#include "platform/linux/calendar/vdir/calendar_folders.h"
 #include "platform/linux/process/settings.h"
 #include "platform/linux/support/session_bus.h"
 
-using namespace orvane::calendar_folder;
+using namespace orvane::calendar_vdir;
 using namespace orvane::linux_process;
 using namespace orvane::linux_support;
 

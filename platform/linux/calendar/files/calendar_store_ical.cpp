@@ -4,13 +4,13 @@
 #include "platform/linux/calendar/files/calendar_store_ical.h"
 
 #include "platform/bundle_info.h"
-#include "platform/linux/calendar/folder/calendar_folders.h"
-#include "platform/linux/calendar/folder/event_writer.h"
-#include "platform/linux/calendar/folder/read_pool.h"
 #include "platform/linux/calendar/index/indexed_listing.h"
+#include "platform/linux/calendar/vdir/calendar_folders.h"
+#include "platform/linux/calendar/vdir/event_writer.h"
+#include "platform/linux/calendar/vdir/read_pool.h"
 #include "platform/linux/privacy/calendar_access_prompt.h"
 
-using namespace orvane::calendar_folder;
+using namespace orvane::calendar_vdir;
 using namespace orvane::calendar_index;
 using namespace orvane::linux_privacy;
 

@@ -7,10 +7,10 @@
 
 #include <libical/ical.h>
 
-#include "platform/linux/calendar/folder/root_walk.h"
 #include "platform/linux/calendar/ical/zones_and_times.h"
+#include "platform/linux/calendar/vdir/root_walk.h"
 
-using namespace orvane::calendar_folder;
+using namespace orvane::calendar_vdir;
 
 namespace orvane::calendar_index {
 

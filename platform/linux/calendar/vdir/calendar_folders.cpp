@@ -1,5 +1,5 @@
 // The calendar root and its folders: where the root is, a folder's title, the default calendar.
-#include "platform/linux/calendar/folder/calendar_folders.h"
+#include "platform/linux/calendar/vdir/calendar_folders.h"
 
 #include <sys/stat.h>
 
@@ -15,7 +15,7 @@ using namespace orvane::common;
 using namespace orvane::linux_support;
 using namespace orvane::linux_process;
 
-namespace orvane::calendar_folder {
+namespace orvane::calendar_vdir {
 
 bool isPlainFolderName(const std::string& name) {
   return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos;
@@ -55,4 +55,4 @@ std::optional<Calendar> defaultCalendarIn(const std::string& root) {
   return calendarFolderIn(root, *name);
 }
 
-}  // namespace orvane::calendar_folder
+}  // namespace orvane::calendar_vdir

@@ -7,7 +7,7 @@
 
 #include "platform/calendar_store.h"
 
-namespace orvane::calendar_folder {
+namespace orvane::calendar_vdir {
 
 /// A name that can only be a folder directly under the root: not empty, no "/", no leading dot.
 bool isPlainFolderName(const std::string& name);
@@ -28,4 +28,4 @@ std::optional<Calendar> calendarFolderIn(const std::string& root, const std::str
 /// The calendar named by `[calendar] default`, when that folder exists.
 std::optional<Calendar> defaultCalendarIn(const std::string& root);
 
-}  // namespace orvane::calendar_folder
+}  // namespace orvane::calendar_vdir

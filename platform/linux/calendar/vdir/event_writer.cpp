@@ -16,10 +16,10 @@
 #include <glib.h>
 
 #include "common/command_line.h"
-#include "platform/linux/calendar/folder/calendar_folders.h"
-#include "platform/linux/calendar/folder/event_writer.h"
-#include "platform/linux/calendar/folder/file_reader.h"
 #include "platform/linux/calendar/ical/new_event_text.h"
+#include "platform/linux/calendar/vdir/calendar_folders.h"
+#include "platform/linux/calendar/vdir/event_writer.h"
+#include "platform/linux/calendar/vdir/file_reader.h"
 #include "platform/linux/support/durable_write.h"
 #include "platform/linux/support/posix_handles.h"
 
@@ -27,7 +27,7 @@ using namespace orvane::common;
 using namespace orvane::calendar_ical;
 using namespace orvane::linux_support;
 
-namespace orvane::calendar_folder {
+namespace orvane::calendar_vdir {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::variant<CalendarEvent, StoreError> writeCalendarEvent(const std::string& ro
   return StoreError{"Could not find a free name for the event in " + shown(folder) + "."};
 }
 
-}  // namespace orvane::calendar_folder
+}  // namespace orvane::calendar_vdir

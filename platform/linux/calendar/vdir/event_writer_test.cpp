@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 
-#include "platform/linux/calendar/folder/calendar_folders.h"
-#include "platform/linux/calendar/folder/event_writer.h"
 #include "platform/linux/calendar/ical/ical_ptr.h"
+#include "platform/linux/calendar/vdir/calendar_folders.h"
+#include "platform/linux/calendar/vdir/event_writer.h"
 
 using namespace orvane::calendar_ical;
 
-namespace orvane::calendar_folder {
+namespace orvane::calendar_vdir {
 
 namespace fs = std::filesystem;
 
@@ -226,4 +226,4 @@ TEST_F(CalendarWriter, RefusalsLeaveTheFolderUnchanged) {
 
 }  // namespace
 
-}  // namespace orvane::calendar_folder
+}  // namespace orvane::calendar_vdir

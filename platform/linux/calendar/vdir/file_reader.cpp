@@ -4,17 +4,17 @@
 #include <iterator>
 #include <mutex>
 
-#include "platform/linux/calendar/folder/calendar_folders.h"
-#include "platform/linux/calendar/folder/file_reader.h"
-#include "platform/linux/calendar/folder/read_pool.h"
-#include "platform/linux/calendar/folder/root_walk.h"
 #include "platform/linux/calendar/ical/item_occurrences.h"
+#include "platform/linux/calendar/vdir/calendar_folders.h"
+#include "platform/linux/calendar/vdir/file_reader.h"
+#include "platform/linux/calendar/vdir/read_pool.h"
+#include "platform/linux/calendar/vdir/root_walk.h"
 #include "platform/linux/support/regular_file.h"
 
 using namespace orvane::calendar_ical;
 using namespace orvane::linux_support;
 
-namespace orvane::calendar_folder {
+namespace orvane::calendar_vdir {
 
 namespace {
 
@@ -154,4 +154,4 @@ std::vector<CalendarEvent> readCalendarBytesUncut(std::string_view bytes, const 
   return events;
 }
 
-}  // namespace orvane::calendar_folder
+}  // namespace orvane::calendar_vdir

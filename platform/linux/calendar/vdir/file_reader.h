@@ -11,7 +11,7 @@
 
 #include "platform/calendar_store.h"
 
-namespace orvane::calendar_folder {
+namespace orvane::calendar_vdir {
 
 // What one file may cost. A vdir file holds one event and its overrides; larger files (whole
 // calendars exported into one file, attachments) are skipped. What libical parses of a file is
@@ -65,4 +65,4 @@ std::vector<CalendarEvent> readCalendarBytesUncut(std::string_view bytes, const 
                                                   const std::string& calendarTitle, double start, double end,
                                                   ListingBudget& listing, FileEnd& ended);
 
-}  // namespace orvane::calendar_folder
+}  // namespace orvane::calendar_vdir

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/linux/calendar/folder/file_reader.h"
+#include "platform/linux/calendar/vdir/file_reader.h"
 
 using namespace orvane;
 
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ftruncate(file, 0) != 0 || pwrite(file, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
   const double start = 1767225600.0 + offsetDays * 86400.0;  // 2026-01-01
   const double end = start + (lengthDays % 2000) * 86400.0 - 43200.0;
-  for (const CalendarEvent& event : orvane::calendar_folder::readCalendarFile(path, "Fuzz", start, end)) {
+  for (const CalendarEvent& event : orvane::calendar_vdir::readCalendarFile(path, "Fuzz", start, end)) {
     if (event.calendarItemIdentifier.empty() && !event.eventIdentifier) std::abort();
     if (!(event.endDate >= event.startDate)) std::abort();
   }

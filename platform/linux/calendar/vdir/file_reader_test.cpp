@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/calendar/folder/file_reader.h"
+#include "platform/linux/calendar/vdir/file_reader.h"
 
-namespace orvane::calendar_folder {
+namespace orvane::calendar_vdir {
 
 namespace {
 
@@ -654,4 +654,4 @@ TEST_F(ReaderTest, HostileRulesEndInBoundedTime) {
 
 }  // namespace
 
-}  // namespace orvane::calendar_folder
+}  // namespace orvane::calendar_vdir

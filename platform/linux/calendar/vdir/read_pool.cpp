@@ -1,5 +1,5 @@
 // Reads a listing's files on several threads and hands them over in the files' order.
-#include "platform/linux/calendar/folder/read_pool.h"
+#include "platform/linux/calendar/vdir/read_pool.h"
 
 #include <sched.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace orvane::calendar_folder {
+namespace orvane::calendar_vdir {
 
 namespace {
 
@@ -180,4 +180,4 @@ void readInOrder(std::size_t count, int workers, const std::function<std::size_t
   finish();
 }
 
-}  // namespace orvane::calendar_folder
+}  // namespace orvane::calendar_vdir

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace orvane::calendar_folder {
+namespace orvane::calendar_vdir {
 
 /// One worker per core that the process may run on, up to 8: a listing's reads are short, and
 /// more would hold more files in memory at once for little gain.
@@ -23,4 +23,4 @@ int defaultReadWorkers();
 void readInOrder(std::size_t count, int workers, const std::function<std::size_t(std::size_t)>& read,
                  const std::function<bool(std::size_t)>& take);
 
-}  // namespace orvane::calendar_folder
+}  // namespace orvane::calendar_vdir

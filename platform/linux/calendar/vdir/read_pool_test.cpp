@@ -1,5 +1,5 @@
 // Tests of the ordered reads: every read taken once, in order, within its bounds, for any workers.
-#include "platform/linux/calendar/folder/read_pool.h"
+#include "platform/linux/calendar/vdir/read_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::calendar_folder {
+namespace orvane::calendar_vdir {
 
 namespace {
 
@@ -63,4 +63,4 @@ TEST(ReadInOrder, AFailedReadIsThrownByItsTake) {
 
 }  // namespace
 
-}  // namespace orvane::calendar_folder
+}  // namespace orvane::calendar_vdir

@@ -1,18 +1,18 @@
 // Walks the calendar root: its folders and their .ics files in name order, each file by its stamp.
-#include "platform/linux/calendar/folder/root_walk.h"
+#include "platform/linux/calendar/vdir/root_walk.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "platform/linux/calendar/folder/read_pool.h"
+#include "platform/linux/calendar/vdir/read_pool.h"
 #include "platform/linux/support/posix_handles.h"
 #include "platform/linux/support/regular_file.h"
 
 using namespace orvane::linux_support;
 
-namespace orvane::calendar_folder {
+namespace orvane::calendar_vdir {
 
 namespace {
 
@@ -117,4 +117,4 @@ FileContent readFileAt(int folderFd, const std::string& name, std::size_t maxByt
   return {};
 }
 
-}  // namespace orvane::calendar_folder
+}  // namespace orvane::calendar_vdir

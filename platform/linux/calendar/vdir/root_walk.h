@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::calendar_folder {
+namespace orvane::calendar_vdir {
 
 /// One version of a file: it changes whenever the file's content may have changed, also when a
 /// file is replaced by another of the same name and size and its old modification time.
@@ -60,4 +60,4 @@ struct FileContent {
 /// A file of an open folder, read into `bytes` without blocking on FIFOs or devices.
 FileContent readFileAt(int folderFd, const std::string& name, std::size_t maxBytes, std::string& bytes);
 
-}  // namespace orvane::calendar_folder
+}  // namespace orvane::calendar_vdir

@@ -1,5 +1,5 @@
 // Tests of the root walk: every folder once, in name order, listed and stamped alike on any workers.
-#include "platform/linux/calendar/folder/root_walk.h"
+#include "platform/linux/calendar/vdir/root_walk.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::calendar_folder {
+namespace orvane::calendar_vdir {
 
 namespace {
 
@@ -77,4 +77,4 @@ TEST_F(RootWalkTest, VisitsEveryFolderOnceInNameOrderWithAnyWorkers) {
 
 }  // namespace
 
-}  // namespace orvane::calendar_folder
+}  // namespace orvane::calendar_vdir
