@@ -53,11 +53,11 @@ def test_a_private_header_is_out_of_reach_of_other_targets(tree, tmp_path):
     build = tmp_path / "build"
     assert configure(tree, build).returncode == 0
     # The index's database is private to the index, even for the store that links the index.
-    store = tree / "platform/linux/calendar/store/calendar_store_ical.cpp"
+    store = tree / "platform/linux/calendar/files/calendar_store_ical.cpp"
     kept = store.read_text()
     try:
         store.write_text('#include "platform/linux/calendar/index/index_database.h"\n' + kept)
-        result = compile_object(build, "platform/linux/calendar/store/CMakeFiles/orvane_linux_calendar.dir/"
+        result = compile_object(build, "platform/linux/calendar/files/CMakeFiles/orvane_linux_calendar_files.dir/"
                                        "calendar_store_ical.cpp.o")
         assert result.returncode != 0
         assert "index/index_database.h: No such file or directory" in result.stdout

@@ -35,7 +35,7 @@ def test_the_tree_keeps_its_rules():
     ("platform/linux/location/geocoder_nominatim.cpp", '#include "tests/support/test_home.h"\n',
      'geocoder_nominatim.cpp:1: "tests/support/test_home.h" is outside'),
     # The portable update core reaching a platform back end.
-    ("update-framework/version_order.cpp", '#include "platform/linux/support/glib_handles.h"\n',
+    ("update_framework/version_order.cpp", '#include "platform/linux/support/glib_handles.h"\n',
      'version_order.cpp:1: "platform/linux/support/glib_handles.h" is outside'),
     # A header named by its bare name.
     ("common/text.cpp", '#include "text.h"\n', 'common/text.cpp:1: include "text.h" by its path'),

@@ -41,17 +41,17 @@
 #include "platform/bundle_info.h"
 #include "platform/linux/calendar/ical/item_occurrences.h"
 #include "platform/linux/calendar/ical/new_event_text.h"
-#include "platform/linux/calendar/store/calendar_access_prompt.h"
 #include "platform/linux/evolution/evolution_bus.h"
 #include "platform/linux/evolution/evolution_calls.h"
 #include "platform/linux/evolution/evolution_handles.h"
+#include "platform/linux/privacy/calendar_access_prompt.h"
 #include "platform/linux/support/session_bus.h"
 
-using namespace orvane::calendar_files;
+using namespace orvane::linux_privacy;
 using namespace orvane::linux_support;
-using namespace orvane::ical;
+using namespace orvane::calendar_ical;
 
-namespace orvane::evolution {
+namespace orvane::linux_evolution {
 
 namespace {
 
@@ -572,13 +572,13 @@ class EvolutionCalendarStore final : public CalendarStore {
 
 }  // namespace
 
-}  // namespace orvane::evolution
+}  // namespace orvane::linux_evolution
 
 // The module's exported names (exports.map).
 extern "C" orvane::CalendarStore* orvane_make_evolution_calendar_store() {
-  return new orvane::evolution::EvolutionCalendarStore();
+  return new orvane::linux_evolution::EvolutionCalendarStore();
 }
 
 extern "C" bool orvane_evolution_registry_on_session_bus() {
-  return orvane::evolution::evolutionRegistryOnSessionBus();
+  return orvane::linux_evolution::evolutionRegistryOnSessionBus();
 }

@@ -13,7 +13,7 @@
 #include "platform/linux/calendar/ical/exact_copies.h"
 #include "platform/linux/calendar/ical/zones_and_times.h"
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 using namespace orvane;
 using namespace orvane::common;
@@ -396,4 +396,4 @@ const EventTexts& textsOf(const ParsedCalendar& parsed, icalcomponent* vevent) {
   return none;
 }
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

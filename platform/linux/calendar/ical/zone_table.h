@@ -13,7 +13,7 @@
 
 #include "platform/linux/calendar/ical/zones_and_times.h"
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 struct ZoneTable {
   std::vector<int64_t> changes;  // instants (seconds since the epoch), ascending
@@ -29,4 +29,4 @@ std::optional<ZoneTable> zoneTableOf(icalcomponent* vtimezone, int64_t endYear);
 /// The wall time in the zone of an instant (seconds since the epoch).
 WallSeconds wallIn(const ZoneTable& table, int64_t instant);
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

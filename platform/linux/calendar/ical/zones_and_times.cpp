@@ -16,7 +16,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 // Civil-date arithmetic on the proleptic Gregorian calendar (the algorithms of H. Hinnant).
 int64_t daysFromCivil(int64_t year, int month, int day) {
@@ -348,4 +348,4 @@ ZonedTime zonedTimeOf(const icaltimetype& value, icalproperty* property, const Z
   return time;
 }
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

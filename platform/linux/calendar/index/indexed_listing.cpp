@@ -17,19 +17,19 @@
 
 #include <glib.h>
 
-#include "platform/linux/calendar/folder/calendar_folders.h"
-#include "platform/linux/calendar/folder/file_reader.h"
-#include "platform/linux/calendar/folder/read_pool.h"
-#include "platform/linux/calendar/folder/root_walk.h"
 #include "platform/linux/calendar/ical/series_expansion.h"
 #include "platform/linux/calendar/index/index_database.h"
 #include "platform/linux/calendar/index/index_environment.h"
 #include "platform/linux/calendar/index/recurrence_quick_look.h"
+#include "platform/linux/calendar/vdir/calendar_folders.h"
+#include "platform/linux/calendar/vdir/file_reader.h"
+#include "platform/linux/calendar/vdir/read_pool.h"
+#include "platform/linux/calendar/vdir/root_walk.h"
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/user_folders.h"
 
-using namespace orvane::calendar_folder;
-using namespace orvane::ical;
+using namespace orvane::calendar_vdir;
+using namespace orvane::calendar_ical;
 using namespace orvane::linux_support;
 
 namespace orvane::calendar_index {
