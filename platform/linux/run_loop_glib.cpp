@@ -39,7 +39,7 @@ void runLoopRunOnce(WallClock::time_point limit) {
   // A timer at the limit bounds the blocking iteration; its firing counts as the handled source.
   // Rounded up, so the iteration never ends before the limit; clamped to what a timer can hold.
   const double milliseconds = std::min(std::ceil(left), static_cast<double>(G_MAXUINT));
-  const AttachedSourcePtr timer(g_timeout_source_new(static_cast<guint>(milliseconds)));
+  const AttachedGSourcePtr timer(g_timeout_source_new(static_cast<guint>(milliseconds)));
   g_source_set_callback(timer.get(), stopTimer, nullptr, nullptr);
   g_source_attach(timer.get(), context);
   g_main_context_iteration(context, TRUE);

@@ -44,7 +44,8 @@
 #include "platform/linux/calendar/store/calendar_access_prompt.h"
 #include "platform/linux/evolution/evolution_bus.h"
 #include "platform/linux/evolution/evolution_calls.h"
-#include "platform/linux/evolution/evolution_handles.h"
+#include "platform/linux/support/glib_handles.h"
+#include "platform/linux/support/ical_handles.h"
 #include "platform/linux/support/session_bus.h"
 
 using namespace orvane::calendar_files;

@@ -35,7 +35,7 @@ void runUntil(GMainContext* context, const Attempt& attempt, std::chrono::steady
   const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
   if (attempt.done || left <= 0) return;
   bool expired = false;
-  const AttachedSourcePtr timer(g_timeout_source_new(static_cast<guint>(left)));
+  const AttachedGSourcePtr timer(g_timeout_source_new(static_cast<guint>(left)));
   g_source_set_callback(
       timer.get(),
       [](gpointer flag) {
@@ -62,7 +62,7 @@ std::variant<GObjectPtr<GDBusConnection>, std::string> connectSystemBus(
                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
   GObjectPtr<GDBusConnection> connection(
       G_DBUS_CONNECTION(g_object_new(G_TYPE_DBUS_CONNECTION, "address", address.get(), "flags", flags, nullptr)));
-  const MainContextPtr context(g_main_context_new());
+  const GMainContextPtr context(g_main_context_new());
   const GObjectPtr<GCancellable> cancellable(g_cancellable_new());
   const auto attempt = std::make_shared<Attempt>();
   g_main_context_push_thread_default(context.get());

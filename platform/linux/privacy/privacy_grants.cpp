@@ -50,7 +50,7 @@ std::optional<std::string> readPrivacyGrant(const std::string& bundleId, const s
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxRecordsBytes) {
     return std::nullopt;
   }
-  KeyFilePtr file(g_key_file_new());
+  GKeyFilePtr file(g_key_file_new());
   if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) {
     return std::nullopt;
   }
@@ -175,7 +175,7 @@ std::optional<std::string> writePrivacyGrant(const std::string& bundleId, const 
 
   std::string target;
   if (auto error = recordsTarget(path, target)) return error;
-  KeyFilePtr file(g_key_file_new());
+  GKeyFilePtr file(g_key_file_new());
   if (auto error = loadRecords(file.get(), target)) return error;
   if (value) {
     g_key_file_set_string(file.get(), bundleId.c_str(), service.c_str(), value->c_str());

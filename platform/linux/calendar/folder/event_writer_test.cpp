@@ -14,9 +14,9 @@
 
 #include "platform/linux/calendar/folder/calendar_folders.h"
 #include "platform/linux/calendar/folder/event_writer.h"
-#include "platform/linux/calendar/ical/ical_ptr.h"
+#include "platform/linux/support/ical_handles.h"
 
-using namespace orvane::ical;
+using namespace orvane::linux_support;
 
 namespace orvane::calendar_folder {
 

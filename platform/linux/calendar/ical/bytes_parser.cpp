@@ -17,6 +17,7 @@ namespace orvane::ical {
 
 using namespace orvane;
 using namespace orvane::common;
+using namespace orvane::linux_support;
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "platform/linux/calendar/ical/bytes_parser.h"
 #include "platform/linux/calendar/ical/exact_copies.h"
 #include "platform/linux/calendar/ical/file_budget.h"
-#include "platform/linux/calendar/ical/ical_ptr.h"
+#include "platform/linux/support/ical_handles.h"
 
 #include <chrono>
 #include <clocale>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+using namespace orvane::linux_support;
 
 namespace orvane::ical {
 

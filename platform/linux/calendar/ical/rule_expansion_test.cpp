@@ -1,6 +1,6 @@
 // Tests of the rule expansion, against libical's own iterator and against known dates.
-#include "platform/linux/calendar/ical/ical_ptr.h"
 #include "platform/linux/calendar/ical/rule_expansion.h"
+#include "platform/linux/support/ical_handles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using namespace orvane::linux_support;
 
 namespace orvane::ical {
 

@@ -17,7 +17,7 @@
 
 #include "platform/linux/calendar/folder/root_walk.h"
 #include "platform/linux/calendar/index/index_codec.h"
-#include "platform/linux/calendar/index/sqlite_ptr.h"
+#include "platform/linux/support/sqlite_handles.h"
 
 namespace orvane::calendar_index {
 
@@ -70,7 +70,7 @@ class IndexSnapshot {
 
  private:
   std::chrono::steady_clock::time_point deadline_;
-  SqlitePtr db_;
+  linux_support::SqlitePtr db_;
   bool hasSchema_ = false;
 };
 
@@ -109,9 +109,9 @@ class IndexWriter {
   sqlite3_stmt* statement(const char* sql);
 
   std::chrono::steady_clock::time_point deadline_;
-  SqlitePtr db_;
+  linux_support::SqlitePtr db_;
   bool open_ = false;
-  std::vector<std::pair<const char*, SqliteStatementPtr>> statements_;
+  std::vector<std::pair<const char*, linux_support::SqliteStatementPtr>> statements_;
 };
 
 }  // namespace orvane::calendar_index
