@@ -29,9 +29,9 @@ using namespace orvane::linux_process;
 namespace orvane {
 
 // Defined where platform/run_loop.h declares them.
-void runLoopRunOnce(WallClock::time_point limit) {
+void runLoopRunOnce(Deadline limit) {
   GMainContext* context = g_main_context_default();
-  const auto left = std::chrono::duration<double, std::milli>(limit - WallClock::now()).count();
+  const auto left = std::chrono::duration<double, std::milli>(limit - DeadlineClock::now()).count();
   if (left <= 0) {
     g_main_context_iteration(context, FALSE);
     return;
@@ -45,8 +45,8 @@ void runLoopRunOnce(WallClock::time_point limit) {
   g_main_context_iteration(context, TRUE);
 }
 
-void runLoopRunUntil(WallClock::time_point limit) {
-  while (WallClock::now() < limit) runLoopRunOnce(limit);
+void runLoopRunUntil(Deadline limit) {
+  while (DeadlineClock::now() < limit) runLoopRunOnce(limit);
   // One more pass, which does not wait: what fell due while this thread was held up past the
   // limit still belongs to this run.
   runLoopRunOnce(limit);

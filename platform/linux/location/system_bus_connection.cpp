@@ -30,9 +30,9 @@ void onInitialised(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 // Runs `context` until the attempt is done or `deadline` has passed.
-void runUntil(GMainContext* context, const Attempt& attempt, std::chrono::steady_clock::time_point deadline) {
+void runUntil(GMainContext* context, const Attempt& attempt, Deadline deadline) {
   using namespace std::chrono;
-  const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+  const auto left = duration_cast<milliseconds>(deadline - DeadlineClock::now()).count();
   if (attempt.done || left <= 0) return;
   bool expired = false;
   const AttachedGSourcePtr timer(g_timeout_source_new(static_cast<guint>(left)));
@@ -49,8 +49,7 @@ void runUntil(GMainContext* context, const Attempt& attempt, std::chrono::steady
 
 }  // namespace
 
-std::variant<GObjectPtr<GDBusConnection>, std::string> connectSystemBus(
-    std::chrono::steady_clock::time_point deadline) {
+std::variant<GObjectPtr<GDBusConnection>, std::string> connectSystemBus(Deadline deadline) {
   GError* raw = nullptr;
   const GCharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &raw));
   const GErrorPtr addressError(raw);
@@ -75,7 +74,7 @@ std::variant<GObjectPtr<GDBusConnection>, std::string> connectSystemBus(
     // A handshake waiting on its socket ends at once when cancelled; a Hello that is never
     // answered cannot be cancelled and is left to finish on its own.
     g_cancellable_cancel(cancellable.get());
-    runUntil(context.get(), *attempt, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+    runUntil(context.get(), *attempt, DeadlineClock::now() + std::chrono::milliseconds(50));
     return std::string("The system bus did not answer in time.");
   }
   if (!attempt->initialised) return attempt->error;

@@ -20,6 +20,7 @@
 
 #include <glib.h>
 
+#include "platform/deadline.h"
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/durable_write.h"
 #include "platform/linux/support/posix_handles.h"
@@ -78,10 +79,10 @@ bool validName(const std::string& text, bool allowSpaces) {
 
 // Waits, briefly, for the lock held by another writer; never forever.
 std::optional<std::string> lockRecords(int fd, const std::string& lockPath) {
-  const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
+  const auto giveUp = DeadlineClock::now() + kLockPatience;
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) return systemError("Cannot lock", lockPath, errno);
-    if (std::chrono::steady_clock::now() >= giveUp) {
+    if (DeadlineClock::now() >= giveUp) {
       return "Another program keeps " + lockPath + " locked";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -26,7 +26,7 @@ std::string written(const std::string& summary) {
 }
 
 std::optional<std::string> readBack(const std::string& text) {
-  FileBudget budget{1000, 1000, std::chrono::steady_clock::now() + std::chrono::seconds(10)};
+  FileBudget budget{1000, 1000, DeadlineClock::now() + std::chrono::seconds(10)};
   const auto parsed = parseCalendarBytes(text, budget);
   if (!parsed) return "<not parsed>";
   return textsOf(*parsed, parsed->root.get()).summary;

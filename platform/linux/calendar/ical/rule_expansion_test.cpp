@@ -15,9 +15,7 @@ namespace orvane::ical {
 
 namespace {
 
-FileBudget plentyOfBudget() {
-  return {100'000'000, 100'000'000, std::chrono::steady_clock::now() + std::chrono::minutes(5)};
-}
+FileBudget plentyOfBudget() { return {100'000'000, 100'000'000, DeadlineClock::now() + std::chrono::minutes(5)}; }
 
 std::vector<WallSeconds> ours(const std::string& rule, const char* dtstart, WallSeconds from, WallSeconds to) {
   const icaltimetype start = icaltime_from_string(dtstart);
@@ -176,8 +174,8 @@ TEST(RecurrenceTest, HostileRulesStayWithinTheBudget) {
   };
   for (const char* rule : rules) {
     SCOPED_TRACE(rule);
-    FileBudget budget{200'000, 200'000, std::chrono::steady_clock::now() + std::chrono::seconds(30)};
-    const auto began = std::chrono::steady_clock::now();
+    FileBudget budget{200'000, 200'000, DeadlineClock::now() + std::chrono::seconds(30)};
+    const auto began = DeadlineClock::now();
     int64_t emitted = 0;
     forEachRuleOccurrence(icalrecurrencetype_from_string(rule), 0, false, 0, daysFromCivil(9999, 1, 1) * kSecondsPerDay,
                           budget, [&](WallSeconds) {
@@ -185,7 +183,7 @@ TEST(RecurrenceTest, HostileRulesStayWithinTheBudget) {
                             return true;
                           });
     EXPECT_LE(emitted, 200'000);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    EXPECT_LT(DeadlineClock::now() - began, std::chrono::seconds(5));
   }
 }
 
