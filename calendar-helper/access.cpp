@@ -46,7 +46,7 @@ Payload failurePayload(CalendarStore& store, const std::string& message) {
 
 void prepareForPrompt(Application& application) {
   application.allowPrompts();
-  for (int pass = 0; pass < kReadinessPasses; ++pass) runLoopRunOnce(WallClock::now() + kReadinessPass);
+  for (int pass = 0; pass < kReadinessPasses; ++pass) runLoopRunOnce(DeadlineClock::now() + kReadinessPass);
 }
 
 AccessOutcome requestAccess(Services& services, std::chrono::milliseconds timeout) {
@@ -66,7 +66,7 @@ AccessOutcome requestAccess(Services& services, std::chrono::milliseconds timeou
   services.application.bringForward();
 
   const auto effective = before == "writeOnly" ? std::min(timeout, kWriteOnlyCap) : timeout;
-  common::runSlicesUntil([state] { return state->done; }, WallClock::now() + effective);
+  common::runSlicesUntil([state] { return state->done; }, DeadlineClock::now() + effective);
 
   if (state->error) return outcome::Error{state->error->message};
   const std::string afterAnswer = authorizationStatus(services.store);

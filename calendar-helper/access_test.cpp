@@ -48,8 +48,8 @@ StatusChange change(std::chrono::milliseconds delay, int status) {
   return result;
 }
 
-double secondsSince(WallClock::time_point start) {
-  return std::chrono::duration<double>(WallClock::now() - start).count();
+double secondsSince(DeadlineClock::time_point start) {
+  return std::chrono::duration<double>(DeadlineClock::now() - start).count();
 }
 
 class AccessTest : public ::testing::Test {
@@ -173,7 +173,7 @@ TEST_F(AccessTest, RequestOutcomes) {
 
 TEST_F(AccessTest, AnswerEndsTheWaitWithinASlice) {
   fake->answer = reply(true, auth::fullAccess, 100ms);
-  const auto start = WallClock::now();
+  const auto start = DeadlineClock::now();
   EXPECT_EQ(describe(request(5000ms)), "authorized");
   // 0.1 s of readiness passes and the 0.1 s answer; far from the 5 s limit (how soon exactly is
   // for the benchmark).
@@ -182,16 +182,16 @@ TEST_F(AccessTest, AnswerEndsTheWaitWithinASlice) {
 
 TEST_F(AccessTest, WriteOnlyWaitIsCappedAtEightSeconds) {
   fake->status = auth::writeOnly;
-  const auto start = WallClock::now();
+  const auto start = DeadlineClock::now();
   EXPECT_EQ(describe(request(kRequestTimeout)), "needsSettings(writeOnly)");
-  const auto took = WallClock::now() - start;
+  const auto took = DeadlineClock::now() - start;
   EXPECT_GE(took, kWriteOnlyCap);
   EXPECT_LT(took, kWriteOnlyCap + 2s);
 }
 
 TEST_F(AccessTest, WriteOnlyKeepsASmallerTimeout) {
   fake->status = auth::writeOnly;
-  const auto start = WallClock::now();
+  const auto start = DeadlineClock::now();
   EXPECT_EQ(describe(request(300ms)), "needsSettings(writeOnly)");
   EXPECT_LT(secondsSince(start), 3);
 }
@@ -201,7 +201,7 @@ TEST_F(AccessTest, LateCompletionWritesIntoLiveState) {
   EXPECT_EQ(describe(request(50ms)), "timedOut(notDetermined)");
   // The answer arrives after the call has returned; running its closure must be harmless.
   fakes.reset();  // waits for the answering thread
-  runLoopRunUntil(WallClock::now() + 50ms);
+  runLoopRunUntil(DeadlineClock::now() + 50ms);
 }
 
 TEST_F(AccessTest, EnsureAccess) {

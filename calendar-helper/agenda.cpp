@@ -14,7 +14,6 @@
 #include "common/epoch_ms.h"
 #include "common/json_string.h"
 #include "common/text.h"
-#include "platform/run_loop.h"
 
 namespace orvane::calendar_helper {
 
@@ -170,7 +169,7 @@ std::vector<std::size_t> collapsedOrder(const std::vector<CalendarEvent>& events
 
 EventRecords fetchEvents(Services& services, int64_t daysAhead, int64_t lookbackHours) {
   ensureAccess(services);
-  const AgendaWindow window = agendaWindow(epochSeconds(WallClock::now()), daysAhead, lookbackHours);
+  const AgendaWindow window = agendaWindow(epochSeconds(std::chrono::system_clock::now()), daysAhead, lookbackHours);
   EventRecords records;
   // The events stay where the store put them; the agenda is their order, so that a long one is
   // never moved or copied.
@@ -184,9 +183,9 @@ EventRecords fetchEvents(Services& services, int64_t daysAhead, int64_t lookback
 
 std::optional<std::string> listingLine(EventRecords records) {
   if (!records.encodable) return std::nullopt;
-  const std::string head =
-      "{\"ok\":true,\"source\":\"eventkit\",\"updatedAt\":" + std::to_string(epochMs(epochSeconds(WallClock::now()))) +
-      ",\"eventCount\":" + std::to_string(records.count) + ",\"events\":[";
+  const std::string head = "{\"ok\":true,\"source\":\"eventkit\",\"updatedAt\":" +
+                           std::to_string(epochMs(epochSeconds(std::chrono::system_clock::now()))) +
+                           ",\"eventCount\":" + std::to_string(records.count) + ",\"events\":[";
   // The records become the line where they are: the head goes in front of them, in the room kept
   // for it, with room for the closing brackets and the line feed that ends the line on output.
   records.json.reserve(head.size() + records.json.size() + 3);

@@ -5,9 +5,9 @@
 
 namespace orvane::common {
 
-bool runSlicesUntil(const std::function<bool()>& done, WallClock::time_point deadline) {
+bool runSlicesUntil(const std::function<bool()>& done, Deadline deadline) {
   while (!done()) {
-    const auto now = WallClock::now();
+    const auto now = DeadlineClock::now();
     if (now >= deadline) return false;
     runLoopRunUntil(std::min(now + kSlice, deadline));
   }

@@ -14,6 +14,6 @@ inline constexpr std::chrono::milliseconds kSlice{50};
 /// `deadline` has passed, and gives `done`'s value at the end. A `done` that holds on entry, or a
 /// deadline already passed, runs no slice; the last slice is cut at the deadline. A slice runs to
 /// its end, so every callback that arrives within it is applied before `done` is asked again.
-bool runSlicesUntil(const std::function<bool()>& done, WallClock::time_point deadline);
+bool runSlicesUntil(const std::function<bool()>& done, Deadline deadline);
 
 }  // namespace orvane::common

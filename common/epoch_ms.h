@@ -13,7 +13,7 @@ int64_t epochMs(double seconds);
 /// As epochMs, or nothing when the seconds are not finite or the milliseconds do not fit an int64.
 std::optional<int64_t> epochMsChecked(double seconds);
 
-/// An instant of the programs' clock as seconds since the epoch, the unit in which the platform
+/// An instant of the wall clock as seconds since the epoch, the unit in which the platform
 /// interfaces carry instants.
 double epochSeconds(std::chrono::system_clock::time_point instant);
 

@@ -12,7 +12,7 @@ Payload unknownCommandPayload() { return {{"ok", false}, {"reason", "bad-args"},
 
 Payload locationRequest(Locator& locator, std::chrono::milliseconds limit) {
   locator.startRequest();
-  common::runSlicesUntil([&locator] { return locator.finished(); }, WallClock::now() + limit);
+  common::runSlicesUntil([&locator] { return locator.finished(); }, DeadlineClock::now() + limit);
   return locator.resultPayload();
 }
 

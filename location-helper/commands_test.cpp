@@ -120,16 +120,16 @@ TEST(Commands, RefusalEndsWithoutRunningTheLoop) {
   postToMain([&loopRan] { loopRan = true; });
   EXPECT_EQ(locationRequest(*f.locator), (Payload{{"ok", false}, {"reason", "denied"}, {"status", "denied"}}));
   EXPECT_FALSE(loopRan);
-  runLoopRunOnce(WallClock::now() + common::kSlice);  // leave nothing queued for later tests
+  runLoopRunOnce(DeadlineClock::now() + common::kSlice);  // leave nothing queued for later tests
   EXPECT_TRUE(loopRan);
 }
 
 TEST(Commands, NoAnswerEndsByTheLimit) {
   Fixture f(4);
-  const auto started = WallClock::now();
+  const auto started = DeadlineClock::now();
   EXPECT_EQ(locationRequest(*f.locator, milliseconds(250)),
             (Payload{{"ok", false}, {"reason", "timeout"}, {"status", "unknown"}, {"error", "no-location"}}));
-  EXPECT_GE(WallClock::now() - started, milliseconds(250));
+  EXPECT_GE(DeadlineClock::now() - started, milliseconds(250));
   EXPECT_EQ(f.manager->authorizationRequests, 1);
 }
 

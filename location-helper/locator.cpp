@@ -130,7 +130,7 @@ std::optional<std::string> Locator::reverseGeocode(const Location& location) {
         if (placemarks && !placemarks->empty()) lookup->name = placeName(placemarks->front());
         lookup->done = true;
       });
-  common::runSlicesUntil([&lookup] { return lookup->done; }, WallClock::now() + geocodeLimit_);
+  common::runSlicesUntil([&lookup] { return lookup->done; }, DeadlineClock::now() + geocodeLimit_);
   return lookup->name;
 }
 

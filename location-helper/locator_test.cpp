@@ -308,9 +308,9 @@ TEST(Locator, SilentGeocoderCostsTheLimitAndNoMore) {
   f.geocoding.answer.reset();
   f.locator->startRequest();
   f.manager->sendLocations({kParis});
-  const auto started = WallClock::now();
+  const auto started = DeadlineClock::now();
   EXPECT_EQ(f.locator->resultPayload(), located(kParis));
-  const auto took = WallClock::now() - started;
+  const auto took = DeadlineClock::now() - started;
   EXPECT_GE(took, limit);
   EXPECT_LT(took, limit + milliseconds(2000));  // ends by the limit, not by some later event
 }

@@ -114,16 +114,16 @@ void XMLCALL skippedEntity(void* data, const XML_Char*, int) {
   static_cast<FeedReader*>(data)->stop("it refers to an undeclared entity");
 }
 
-struct ParserDeleter {
+struct XmlParserFree {
   void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
-using ParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
+using XmlParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, XmlParserFree>;
 
 }  // namespace
 
 std::variant<std::vector<Release>, FeedError> parseReleaseFeed(std::string_view xml) {
   if (xml.size() > kMaxFeedBytes) return FeedError{kFeedTooLarge};
-  const ParserPtr parser(XML_ParserCreate(nullptr));
+  const XmlParserPtr parser(XML_ParserCreate(nullptr));
   if (!parser) return FeedError{"The update feed cannot be read: out of memory."};
   FeedReader reader;
   reader.parser = parser.get();

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/run_loop.h"
+#include "platform/deadline.h"
 
 NS_ASSUME_NONNULL_BEGIN
 
@@ -29,7 +29,8 @@ std::string toStdString(NSString* _Nullable text);
 std::optional<std::string> toOptionalString(NSString* _Nullable text);
 
 NSDate* toNSDate(double secondsSince1970);
-NSDate* toNSDate(WallClock::time_point instant);
+/// The date at which `deadline` falls: the time left until it, counted from now.
+NSDate* toNSDate(Deadline deadline);
 
 /// nil reads as 0.
 double toSeconds(NSDate* _Nullable date);

@@ -32,9 +32,8 @@ std::optional<std::string> toOptionalString(NSString* _Nullable text) {
 
 NSDate* toNSDate(double secondsSince1970) { return [NSDate dateWithTimeIntervalSince1970:secondsSince1970]; }
 
-NSDate* toNSDate(WallClock::time_point instant) {
-  // The system clock counts from the Unix epoch, as NSDate's 1970 reference does.
-  return toNSDate(std::chrono::duration<double>(instant.time_since_epoch()).count());
+NSDate* toNSDate(Deadline deadline) {
+  return [NSDate dateWithTimeIntervalSinceNow:std::chrono::duration<double>(deadline - DeadlineClock::now()).count()];
 }
 
 double toSeconds(NSDate* _Nullable date) { return date.timeIntervalSince1970; }

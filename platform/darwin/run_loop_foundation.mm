@@ -7,16 +7,16 @@
 
 namespace orvane {
 
-void runLoopRunOnce(WallClock::time_point limit) {
+void runLoopRunOnce(Deadline limit) {
   // A pool per pass, so that what the frameworks autorelease in a long wait is freed as it goes.
   @autoreleasepool {
     [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:darwin::toNSDate(limit)];
   }
 }
 
-void runLoopRunUntil(WallClock::time_point limit) {
+void runLoopRunUntil(Deadline limit) {
   // runMode:beforeDate: returns after each handled source; keep running until the limit.
-  while (WallClock::now() < limit) runLoopRunOnce(limit);
+  while (DeadlineClock::now() < limit) runLoopRunOnce(limit);
   // One more pass, which does not wait: what fell due while this thread was held up past the
   // limit still belongs to this run.
   runLoopRunOnce(limit);

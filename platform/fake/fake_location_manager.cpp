@@ -18,10 +18,10 @@ void FakeLocationManager::sendFailure(const std::string& message) {
 namespace {
 
 // Posts itself again until it is due: the step runs in the first run of the loop after that.
-void runWhenDue(WallClock::time_point due, std::shared_ptr<bool> alive, std::function<void()> step) {
+void runWhenDue(Deadline due, std::shared_ptr<bool> alive, std::function<void()> step) {
   postToMain([due, alive = std::move(alive), step = std::move(step)] {
     if (!*alive) return;
-    if (WallClock::now() >= due) {
+    if (DeadlineClock::now() >= due) {
       step();
     } else {
       runWhenDue(due, alive, step);
@@ -32,7 +32,7 @@ void runWhenDue(WallClock::time_point due, std::shared_ptr<bool> alive, std::fun
 }  // namespace
 
 void FakeLocationManager::sendLater(std::chrono::milliseconds delay, std::function<void(FakeLocationManager&)> step) {
-  runWhenDue(WallClock::now() + delay, alive_, [this, step = std::move(step)] { step(*this); });
+  runWhenDue(DeadlineClock::now() + delay, alive_, [this, step = std::move(step)] { step(*this); });
 }
 
 void FakeLocationManager::setDelegate(LocationManagerDelegate* newDelegate) {

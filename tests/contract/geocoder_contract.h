@@ -61,9 +61,9 @@ inline void start(Geocoder& geocoder, const Location& location, Lookup& lookup) 
 // Runs the loop until the lookup has completed or 10 s have passed, then a little longer, so
 // that a second completion would show.
 inline void runUntilCompleted(const Lookup& lookup) {
-  const auto deadline = WallClock::now() + 10s;
-  while (lookup.completions == 0 && WallClock::now() < deadline) runLoopRunUntil(WallClock::now() + 50ms);
-  runLoopRunUntil(WallClock::now() + 200ms);
+  const auto deadline = DeadlineClock::now() + 10s;
+  while (lookup.completions == 0 && DeadlineClock::now() < deadline) runLoopRunUntil(DeadlineClock::now() + 50ms);
+  runLoopRunUntil(DeadlineClock::now() + 200ms);
 }
 
 inline void expectSamePlacemark(const Placemark& found, const Placemark& expected) {
@@ -126,7 +126,7 @@ TYPED_TEST_P(GeocoderContract, ADestroyedGeocoderNeverCompletes) {
     const std::unique_ptr<Geocoder> geocoder = traits.makeGeocoder();
     start(*geocoder, traits.knownPlace(), lookup);
   }
-  runLoopRunUntil(WallClock::now() + 500ms);
+  runLoopRunUntil(DeadlineClock::now() + 500ms);
   EXPECT_EQ(lookup.completions, 0);
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/deadline.h"
 #include "platform/linux/calendar/files/calendar_store_ical.h"
 #include "tests/contract/fake_traits.h"
 #include "tests/contract/local_http_server.h"
@@ -174,9 +175,9 @@ class PrivateBus {
   }
 
   void waitForOwner(const char* name, bool owned) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = DeadlineClock::now() + std::chrono::seconds(30);
     while (hasOwner(name) != owned) {
-      if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error(std::string(name) + " did not change");
+      if (DeadlineClock::now() > deadline) throw std::runtime_error(std::string(name) + " did not change");
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }

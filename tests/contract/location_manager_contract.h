@@ -83,12 +83,12 @@ class Recorder final : public LocationManagerDelegate {
   std::thread::id mainThread_ = std::this_thread::get_id();
 };
 
-inline void runFor(std::chrono::milliseconds span) { runLoopRunUntil(WallClock::now() + span); }
+inline void runFor(std::chrono::milliseconds span) { runLoopRunUntil(DeadlineClock::now() + span); }
 
 // Runs the main loop until `done` holds or `limit` has passed.
 inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = WallClock::now() + limit;
-  while (!done() && WallClock::now() < deadline) runLoopRunOnce(std::min(deadline, WallClock::now() + 50ms));
+  const auto deadline = DeadlineClock::now() + limit;
+  while (!done() && DeadlineClock::now() < deadline) runLoopRunOnce(std::min(deadline, DeadlineClock::now() + 50ms));
   return done();
 }
 

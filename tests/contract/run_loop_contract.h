@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 inline constexpr auto kLateness = 400ms;
 
 // Runs the loop until nothing posted is left, so that no test sees another's work.
-inline void drain() { runLoopRunUntil(WallClock::now() + 50ms); }
+inline void drain() { runLoopRunUntil(DeadlineClock::now() + 50ms); }
 
 }  // namespace run_loop_contract
 
@@ -59,7 +59,7 @@ TYPED_TEST_P(RunLoopContract, PostedWorkRunsInOrderDuringALaterRunNeverInsideThe
     });
   }
   EXPECT_TRUE(ran.empty());
-  runLoopRunUntil(WallClock::now() + 50ms);
+  runLoopRunUntil(DeadlineClock::now() + 50ms);
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
   EXPECT_FALSE(offTheMainThread);
 }
@@ -75,10 +75,10 @@ TYPED_TEST_P(RunLoopContract, WorkPostedFromAnotherThreadWakesTheLoopAndRunsOnTh
       ran = true;
     });
   });
-  const auto start = WallClock::now();
+  const auto start = DeadlineClock::now();
   // One run, with a far limit: the posted work is the event that ends it.
-  while (!ran && WallClock::now() < start + 5s) runLoopRunOnce(start + 5s);
-  const auto took = WallClock::now() - start;
+  while (!ran && DeadlineClock::now() < start + 5s) runLoopRunOnce(start + 5s);
+  const auto took = DeadlineClock::now() - start;
   poster.join();
   EXPECT_TRUE(ran);
   EXPECT_EQ(ranOn, std::this_thread::get_id());
@@ -87,10 +87,10 @@ TYPED_TEST_P(RunLoopContract, WorkPostedFromAnotherThreadWakesTheLoopAndRunsOnTh
 
 TYPED_TEST_P(RunLoopContract, RunUntilStopsAtItsBoundIdleOrBusy) {
   using namespace run_loop_contract;
-  const auto idle = WallClock::now();
+  const auto idle = DeadlineClock::now();
   runLoopRunUntil(idle + 150ms);
-  EXPECT_GE(WallClock::now() - idle, 150ms);
-  EXPECT_LT(WallClock::now() - idle, 150ms + kLateness);
+  EXPECT_GE(DeadlineClock::now() - idle, 150ms);
+  EXPECT_LT(DeadlineClock::now() - idle, 150ms + kLateness);
 
   // Work that posts itself again keeps the loop busy; the run still ends at its bound.
   auto keepGoing = std::make_shared<bool>(true);
@@ -100,9 +100,9 @@ TYPED_TEST_P(RunLoopContract, RunUntilStopsAtItsBoundIdleOrBusy) {
     if (*keepGoing) postToMain(again);
   };
   postToMain(again);
-  const auto busy = WallClock::now();
+  const auto busy = DeadlineClock::now();
   runLoopRunUntil(busy + 150ms);
-  const auto took = WallClock::now() - busy;
+  const auto took = DeadlineClock::now() - busy;
   *keepGoing = false;
   drain();
   EXPECT_GE(took, 150ms);
@@ -115,7 +115,7 @@ TYPED_TEST_P(RunLoopContract, RunUntilAPassedLimitStillHandlesWhatFellDue) {
   bool ran = false;
   postToMain([&ran] { ran = true; });
   // As when the thread was held up past the limit before the run began.
-  runLoopRunUntil(WallClock::now() - 10ms);
+  runLoopRunUntil(DeadlineClock::now() - 10ms);
   EXPECT_TRUE(ran);
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/darwin/foundation_conversions.h"
 #include "platform/darwin/update_framework/back_ends.h"
+#include "platform/deadline.h"
 #include "update_framework/release_feed.h"
 #include "update_framework/url_policy.h"
 
@@ -31,7 +32,7 @@ using namespace orvane::darwin_update_framework;
   std::string _body;
   int _redirects;
   std::optional<CheckFailed> _failure;  // why the delegate stopped the task itself
-  std::chrono::steady_clock::time_point _started;
+  orvane::DeadlineClock::time_point _started;
 }
 
 - (instancetype)initWithDone:(FetchDone)done {
@@ -39,7 +40,7 @@ using namespace orvane::darwin_update_framework;
   if (self != nil) {
     _done = std::move(done);
     _redirects = 0;
-    _started = std::chrono::steady_clock::now();
+    _started = orvane::DeadlineClock::now();
   }
   return self;
 }
@@ -94,7 +95,7 @@ using namespace orvane::darwin_update_framework;
   } else if (error != nil) {
     // The session's resource timeout is the deadline; its request timeout a silence.
     const bool deadline = [error.domain isEqualToString:NSURLErrorDomain] && error.code == NSURLErrorTimedOut &&
-                          std::chrono::steady_clock::now() - _started >= kFetchDeadline - std::chrono::seconds(1);
+                          orvane::DeadlineClock::now() - _started >= kFetchDeadline - std::chrono::seconds(1);
     result = deadline ? deadlinePassed() : serverUnreachable(toStdString(error.localizedDescription));
   }
   const FetchDone done = std::move(_done);

@@ -43,8 +43,9 @@
 #include "platform/linux/calendar/ical/new_event_text.h"
 #include "platform/linux/evolution/evolution_bus.h"
 #include "platform/linux/evolution/evolution_calls.h"
-#include "platform/linux/evolution/evolution_handles.h"
 #include "platform/linux/privacy/calendar_access_prompt.h"
+#include "platform/linux/support/glib_handles.h"
+#include "platform/linux/support/ical_handles.h"
 #include "platform/linux/support/session_bus.h"
 
 using namespace orvane::linux_privacy;
@@ -170,7 +171,7 @@ class FactoryWatch {
 
   /// Whether the name lost its owner since the watch began or was last reset; a round trip to
   /// the bus first, so that the owner changes the bus sent before it have been seen.
-  bool lost(EvolutionClock::time_point deadline) {
+  bool lost(Deadline deadline) {
     const auto asked = std::make_shared<AsyncCall>();
     g_dbus_connection_call(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                            "GetId", nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1,
@@ -256,8 +257,8 @@ void finishZone(CalendarRead& read, const std::string& name, const AsyncCall& ca
 }
 
 /// The events of one calendar's components in the window, each UID read as one calendar object.
-void readComponents(const CalendarRead& read, const Window& window, EvolutionClock::time_point deadline,
-                    int64_t& eventBytes, std::vector<CalendarEvent>& out) {
+void readComponents(const CalendarRead& read, const Window& window, Deadline deadline, int64_t& eventBytes,
+                    std::vector<CalendarEvent>& out) {
   struct Item {
     std::string uid;
     std::string events;
@@ -277,7 +278,7 @@ void readComponents(const CalendarRead& read, const Window& window, EvolutionClo
     addZoneNames(component, item.zones);
   }
   for (Item& item : items) {
-    if (EvolutionClock::now() > deadline || eventBytes < 0) return;
+    if (DeadlineClock::now() > deadline || eventBytes < 0) return;
     std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
     for (const std::string& zone : item.zones) {
       if (const auto found = read.zones.find(zone); found != read.zones.end()) text += found->second;
@@ -286,7 +287,7 @@ void readComponents(const CalendarRead& read, const Window& window, EvolutionClo
     text += "END:VCALENDAR\r\n";
     std::string().swap(item.events);
     FileBudget budget{kStepsPerCalendarItem, kOccurrencesPerCalendarItem,
-                      std::min(EvolutionClock::now() + kTimePerCalendarItem, deadline)};
+                      std::min(DeadlineClock::now() + kTimePerCalendarItem, deadline)};
     appendItemOccurrences(text, item.uid, read.title, window, budget, eventBytes, out);
   }
 }
@@ -303,7 +304,7 @@ class EvolutionCalendarStore final : public CalendarStore {
   void accessGranted() override {}
 
   std::vector<CalendarEvent> events(double start, double end) override {
-    const auto began = EvolutionClock::now();
+    const auto began = DeadlineClock::now();
     ESourceRegistry* registry = connectedRegistry(began + kRegistryTime);
     std::vector<CalendarEvent> events;
     const Window window = listingWindow(start, end);
@@ -314,12 +315,12 @@ class EvolutionCalendarStore final : public CalendarStore {
     const std::string query = windowQuery(window);
     const auto listingDeadline = began + kListingTime;
     FactoryWatch watch(connection_.get());
-    readCalendars(reads, query, EvolutionClock::now() + kCalendarsTime);
+    readCalendars(reads, query, DeadlineClock::now() + kCalendarsTime);
     const bool again = anyServiceGone(reads) || watch.lost(listingDeadline);
     if (again) {
       watch.reset();
       reads = selectedCalendars(registry);
-      readCalendars(reads, query, std::min(EvolutionClock::now() + kCalendarsTime, listingDeadline));
+      readCalendars(reads, query, std::min(DeadlineClock::now() + kCalendarsTime, listingDeadline));
       if (anyServiceGone(reads) || watch.lost(listingDeadline)) {
         throw std::runtime_error(kServiceName + " stopped during the listing, and again once started anew.");
       }
@@ -349,7 +350,7 @@ class EvolutionCalendarStore final : public CalendarStore {
   }
 
   std::optional<Calendar> defaultCalendarForNewEvents() override {
-    ESourceRegistry* registry = connectedRegistry(EvolutionClock::now() + kRegistryTime);
+    ESourceRegistry* registry = connectedRegistry(DeadlineClock::now() + kRegistryTime);
     const GObjectPtr<ESource> source(e_source_registry_ref_default_calendar(registry));
     if (!source || !e_source_registry_check_enabled(registry, source.get()) ||
         !e_source_has_extension(source.get(), E_SOURCE_EXTENSION_CALENDAR)) {
@@ -360,7 +361,7 @@ class EvolutionCalendarStore final : public CalendarStore {
   }
 
   std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent& event) override {
-    ESourceRegistry* registry = connectedRegistry(EvolutionClock::now() + kRegistryTime);
+    ESourceRegistry* registry = connectedRegistry(DeadlineClock::now() + kRegistryTime);
     const std::string uid = newEventUid();
     const auto text = newEventText(event, uid);
     if (const auto* refused = std::get_if<StoreError>(&text)) return *refused;
@@ -368,7 +369,7 @@ class EvolutionCalendarStore final : public CalendarStore {
     const std::string name = quoted(event.calendar.title);
     if (!source) return StoreError{"The calendar " + name + " is no longer in evolution-data-server."};
 
-    const auto deadline = EvolutionClock::now() + kCalendarsTime;
+    const auto deadline = DeadlineClock::now() + kCalendarsTime;
     const AsyncCallPtr connect = startConnect(source.get());
     waitForCalls(std::vector<AsyncCallPtr>{connect}, deadline);
     auto opened = finishConnect(connect, kCalendarsTime);
@@ -402,7 +403,7 @@ class EvolutionCalendarStore final : public CalendarStore {
     }
     std::vector<CalendarEvent> events;
     int64_t eventBytes = kEventBytesPerListing;
-    readComponents(read, Window{event.startDate - 1, event.startDate + 1}, EvolutionClock::now() + kTimePerCalendarItem,
+    readComponents(read, Window{event.startDate - 1, event.startDate + 1}, DeadlineClock::now() + kTimePerCalendarItem,
                    eventBytes, events);
     for (auto& saved_ : events) {
       if (saved_.calendarItemIdentifier == stored) return std::move(saved_);
@@ -414,7 +415,7 @@ class EvolutionCalendarStore final : public CalendarStore {
   /// Each of `reads`' calendars opened, asked for the window's components and for the zones they
   /// name, all together until `deadline`.
   static void readCalendars(std::vector<std::unique_ptr<CalendarRead>>& reads, const std::string& query,
-                            EvolutionClock::time_point deadline) {
+                            Deadline deadline) {
     std::vector<AsyncCallPtr> connects;
     for (auto& read : reads) connects.push_back(read->call = startConnect(read->source.get()));
     waitForCalls(connects, deadline);
@@ -480,7 +481,7 @@ class EvolutionCalendarStore final : public CalendarStore {
   /// not.
   static std::variant<std::string, StoreError> createEvent(const CalendarRead& read, const std::string& text,
                                                            const std::string& uid, const std::string& name,
-                                                           EvolutionClock::time_point deadline) {
+                                                           Deadline deadline) {
     const GObjectPtr<ICalComponent> calendar(i_cal_component_new_from_string(text.c_str()));
     const GObjectPtr<ICalComponent> vevent(
         calendar ? i_cal_component_get_first_component(calendar.get(), I_CAL_VEVENT_COMPONENT) : nullptr);
@@ -505,7 +506,7 @@ class EvolutionCalendarStore final : public CalendarStore {
   /// The registry, connected once per run; throws when it cannot be reached in time. The registry
   /// is started first by name, as a desktop session's bus would start it: without that step a
   /// missing service reads as a registry without calendars.
-  ESourceRegistry* connectedRegistry(EvolutionClock::time_point deadline) {
+  ESourceRegistry* connectedRegistry(Deadline deadline) {
     if (registry_) return registry_.get();
     const auto unavailable = [](const std::string& why) {
       return std::runtime_error(kServiceName + " is not available: " + why);
@@ -524,7 +525,7 @@ class EvolutionCalendarStore final : public CalendarStore {
     if (!connection_) throw unavailable(sentence(messageOf(error.get(), "the session bus cannot be reached")));
 
     const auto started = std::make_shared<AsyncCall>();
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - EvolutionClock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - DeadlineClock::now());
     g_dbus_connection_call(connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                            "StartServiceByName", g_variant_new("(su)", kRegistryName, 0u), G_VARIANT_TYPE("(u)"),
                            G_DBUS_CALL_FLAGS_NONE, static_cast<gint>(std::max<int64_t>(1, left.count())),

@@ -23,7 +23,7 @@ constexpr auto kLookTime = std::chrono::milliseconds(500);
 bool evolutionRegistryOnSessionBus() {
   const std::string address = sessionBusAddress();
   if (address.empty()) return false;
-  const auto deadline = EvolutionClock::now() + kLookTime;
+  const auto deadline = DeadlineClock::now() + kLookTime;
   const auto opened = std::make_shared<AsyncCall>();
   g_dbus_connection_new_for_address(address.c_str(),
                                     static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |

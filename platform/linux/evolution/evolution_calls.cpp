@@ -24,10 +24,10 @@ gboolean wakeUp(gpointer expired) {
 
 }  // namespace
 
-bool runMainContextUntil(const std::function<bool()>& done, EvolutionClock::time_point deadline) {
+bool runMainContextUntil(const std::function<bool()>& done, Deadline deadline) {
   GMainContext* context = g_main_context_default();
   bool expired = false;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - EvolutionClock::now());
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - DeadlineClock::now());
   const guint timer = g_timeout_add_full(G_PRIORITY_HIGH, static_cast<guint>(std::max<int64_t>(0, left.count())),
                                          wakeUp, &expired, nullptr);
   while (!done() && !expired) g_main_context_iteration(context, TRUE);

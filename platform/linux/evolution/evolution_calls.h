@@ -11,11 +11,10 @@
 
 #include <gio/gio.h>
 
+#include "platform/deadline.h"
 #include "platform/linux/support/glib_handles.h"
 
 namespace orvane::linux_evolution {
-
-using EvolutionClock = std::chrono::steady_clock;
 
 struct AsyncCall {
   bool done = false;
@@ -31,16 +30,16 @@ gpointer asyncCallData(const AsyncCallPtr& call);
 /// Runs the main context until every call of `calls` is done or the deadline has passed; the
 /// calls not done by then are cancelled. True when all were done.
 template <typename Calls>
-bool waitForCalls(const Calls& calls, EvolutionClock::time_point deadline);
+bool waitForCalls(const Calls& calls, Deadline deadline);
 
 /// Runs the main context until `done()` or the deadline; false when the deadline came first.
-bool runMainContextUntil(const std::function<bool()>& done, EvolutionClock::time_point deadline);
+bool runMainContextUntil(const std::function<bool()>& done, Deadline deadline);
 
 /// An error's message, or `fallback` without one.
 std::string messageOf(const GError* error, const std::string& fallback);
 
 template <typename Calls>
-bool waitForCalls(const Calls& calls, EvolutionClock::time_point deadline) {
+bool waitForCalls(const Calls& calls, Deadline deadline) {
   const bool all = runMainContextUntil(
       [&calls] {
         for (const AsyncCallPtr& call : calls)

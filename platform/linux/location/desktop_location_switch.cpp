@@ -35,7 +35,7 @@ GSettings* locationSettings() {
   static GSettings* const settings = []() -> GSettings* {
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
     if (source == nullptr) return nullptr;
-    const SettingsSchemaPtr schema(g_settings_schema_source_lookup(source, kSchema, TRUE));
+    const GSettingsSchemaPtr schema(g_settings_schema_source_lookup(source, kSchema, TRUE));
     if (!schema || !g_settings_schema_has_key(schema.get(), kKey)) return nullptr;
     GSettingsSchemaKey* key = g_settings_schema_get_key(schema.get(), kKey);
     const bool boolean = g_variant_type_equal(g_settings_schema_key_get_value_type(key), G_VARIANT_TYPE_BOOLEAN);

@@ -57,13 +57,11 @@ constexpr const char* kNoAgent =
 constexpr const char* kNoAnswer = "GeoClue2 did not answer in time.";
 constexpr const char* kDisabledPrefix = "Geolocation disabled for UID";
 
-using Deadline = std::chrono::steady_clock::time_point;
-
 // The timeout of a call that must be answered before `deadline`: at least a millisecond, since
 // GDBus reads a negative timeout as its default.
 int timeoutBefore(Deadline deadline) {
   using namespace std::chrono;
-  const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+  const auto left = duration_cast<milliseconds>(deadline - DeadlineClock::now()).count();
   return static_cast<int>(std::clamp<long long>(left, 1, G_MAXINT - 1));
 }
 
@@ -79,7 +77,7 @@ std::string errorText(GError* error, const char* fallback) {
 GVariantPtr askBus(GDBusConnection* bus, const char* method, GVariant* arguments, const char* replyType,
                    Deadline deadline) {
   using namespace std::chrono;
-  const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+  const auto left = duration_cast<milliseconds>(deadline - DeadlineClock::now()).count();
   if (left <= 0) {
     if (arguments != nullptr) GVariantPtr(g_variant_ref_sink(arguments));  // released unsent
     return nullptr;
@@ -318,7 +316,7 @@ class GeoClueLocationManager final : public LocationManager {
   bool locationServicesEnabled() override {
     if (geoClueDisabled_ || !platformSettingBool("location", "enabled", true)) return false;
     if (desktopLocationSwitch() == false) return false;
-    const Deadline deadline = std::chrono::steady_clock::now() + kBusLimit;
+    const Deadline deadline = DeadlineClock::now() + kBusLimit;
     GDBusConnection* bus = systemBus(deadline);
     return bus != nullptr && geoClueReachable(bus, deadline);
   }
@@ -346,7 +344,7 @@ class GeoClueLocationManager final : public LocationManager {
     startClock();
     if (fix_ && !fix_->ended) return;  // one fix at a time; a second request shares it
     std::string message;
-    GDBusConnection* bus = systemBus(std::chrono::steady_clock::now() + kBusLimit, &message);
+    GDBusConnection* bus = systemBus(DeadlineClock::now() + kBusLimit, &message);
     if (bus == nullptr) {
       return later([message](GeoClueLocationManager& self) {
         if (self.delegate_) self.delegate_->locationManagerDidFailWithError(LocationError{message});
@@ -388,7 +386,7 @@ class GeoClueLocationManager final : public LocationManager {
 
   // The program makes one request per run and waits for it from its first request call on.
   void startClock() {
-    if (!requestStarted_) requestStarted_ = std::chrono::steady_clock::now();
+    if (!requestStarted_) requestStarted_ = DeadlineClock::now();
   }
 
   // Runs `work` on the main thread during a later run-loop slice, unless this manager is gone.
@@ -416,7 +414,7 @@ class GeoClueLocationManager final : public LocationManager {
   std::string bundleId_;
   LocationManagerDelegate* delegate_ = nullptr;
   std::optional<int> runStatus_;
-  std::optional<Deadline> requestStarted_;
+  std::optional<DeadlineClock::time_point> requestStarted_;
   bool geoClueDisabled_ = false;  // GeoClue refused: the desktop's location switch is off
   bool prompting_ = false;
   GObjectPtr<GDBusConnection> bus_;

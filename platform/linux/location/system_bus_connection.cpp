@@ -30,12 +30,12 @@ void onInitialised(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 // Runs `context` until the attempt is done or `deadline` has passed.
-void runUntil(GMainContext* context, const Attempt& attempt, std::chrono::steady_clock::time_point deadline) {
+void runUntil(GMainContext* context, const Attempt& attempt, Deadline deadline) {
   using namespace std::chrono;
-  const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+  const auto left = duration_cast<milliseconds>(deadline - DeadlineClock::now()).count();
   if (attempt.done || left <= 0) return;
   bool expired = false;
-  const AttachedSourcePtr timer(g_timeout_source_new(static_cast<guint>(left)));
+  const AttachedGSourcePtr timer(g_timeout_source_new(static_cast<guint>(left)));
   g_source_set_callback(
       timer.get(),
       [](gpointer flag) {
@@ -49,8 +49,7 @@ void runUntil(GMainContext* context, const Attempt& attempt, std::chrono::steady
 
 }  // namespace
 
-std::variant<GObjectPtr<GDBusConnection>, std::string> connectSystemBus(
-    std::chrono::steady_clock::time_point deadline) {
+std::variant<GObjectPtr<GDBusConnection>, std::string> connectSystemBus(Deadline deadline) {
   GError* raw = nullptr;
   const GCharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &raw));
   const GErrorPtr addressError(raw);
@@ -62,7 +61,7 @@ std::variant<GObjectPtr<GDBusConnection>, std::string> connectSystemBus(
                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
   GObjectPtr<GDBusConnection> connection(
       G_DBUS_CONNECTION(g_object_new(G_TYPE_DBUS_CONNECTION, "address", address.get(), "flags", flags, nullptr)));
-  const MainContextPtr context(g_main_context_new());
+  const GMainContextPtr context(g_main_context_new());
   const GObjectPtr<GCancellable> cancellable(g_cancellable_new());
   const auto attempt = std::make_shared<Attempt>();
   g_main_context_push_thread_default(context.get());
@@ -75,7 +74,7 @@ std::variant<GObjectPtr<GDBusConnection>, std::string> connectSystemBus(
     // A handshake waiting on its socket ends at once when cancelled; a Hello that is never
     // answered cannot be cancelled and is left to finish on its own.
     g_cancellable_cancel(cancellable.get());
-    runUntil(context.get(), *attempt, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+    runUntil(context.get(), *attempt, DeadlineClock::now() + std::chrono::milliseconds(50));
     return std::string("The system bus did not answer in time.");
   }
   if (!attempt->initialised) return attempt->error;

@@ -6,6 +6,7 @@
 
 #include <gio/gio.h>
 
+#include "platform/deadline.h"
 #include "platform/linux/support/glib_handles.h"
 
 namespace orvane::linux_location {
@@ -15,7 +16,6 @@ namespace orvane::linux_location {
 /// reason as text. A peer that accepts and then stays silent costs the wait up to the deadline,
 /// never more. The connection's "closed" signal is delivered on the caller's thread-default
 /// context.
-std::variant<linux_support::GObjectPtr<GDBusConnection>, std::string> connectSystemBus(
-    std::chrono::steady_clock::time_point deadline);
+std::variant<linux_support::GObjectPtr<GDBusConnection>, std::string> connectSystemBus(Deadline deadline);
 
 }  // namespace orvane::linux_location

@@ -20,6 +20,7 @@
 
 #include <glib.h>
 
+#include "platform/deadline.h"
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/durable_write.h"
 #include "platform/linux/support/posix_handles.h"
@@ -50,7 +51,7 @@ std::optional<std::string> readPrivacyGrant(const std::string& bundleId, const s
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxRecordsBytes) {
     return std::nullopt;
   }
-  KeyFilePtr file(g_key_file_new());
+  GKeyFilePtr file(g_key_file_new());
   if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) {
     return std::nullopt;
   }
@@ -78,10 +79,10 @@ bool validName(const std::string& text, bool allowSpaces) {
 
 // Waits, briefly, for the lock held by another writer; never forever.
 std::optional<std::string> lockRecords(int fd, const std::string& lockPath) {
-  const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;
+  const auto giveUp = DeadlineClock::now() + kLockPatience;
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) return systemError("Cannot lock", lockPath, errno);
-    if (std::chrono::steady_clock::now() >= giveUp) {
+    if (DeadlineClock::now() >= giveUp) {
       return "Another program keeps " + lockPath + " locked";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -175,7 +176,7 @@ std::optional<std::string> writePrivacyGrant(const std::string& bundleId, const 
 
   std::string target;
   if (auto error = recordsTarget(path, target)) return error;
-  KeyFilePtr file(g_key_file_new());
+  GKeyFilePtr file(g_key_file_new());
   if (auto error = loadRecords(file.get(), target)) return error;
   if (value) {
     g_key_file_set_string(file.get(), bundleId.c_str(), service.c_str(), value->c_str());

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/deadline.h"
 #include "platform/linux/support/posix_handles.h"
 #include "tests/support/test_home.h"
 
@@ -215,9 +216,9 @@ TEST_F(PrivacyGrantsTest, GivesUpOnALockThatIsNeverReleased) {
   UniqueFd held(open((path() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   ASSERT_TRUE(held.valid());
   ASSERT_EQ(flock(held.get(), LOCK_EX), 0);
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = DeadlineClock::now();
   const auto error = writePrivacyGrant("app.one", "calendar", "full");
-  const auto took = std::chrono::steady_clock::now() - start;
+  const auto took = DeadlineClock::now() - start;
   held.reset();
   ASSERT_TRUE(error.has_value());
   EXPECT_NE(error->find("locked"), std::string::npos) << *error;

@@ -64,7 +64,8 @@ std::optional<BundleInfo> parseInfoPlist(const std::string& xml) {
   parser.end_element = endElement;
   parser.text = textContent;
   PlistReader reader;
-  const MarkupContextPtr context(g_markup_parse_context_new(&parser, G_MARKUP_IGNORE_QUALIFIED, &reader, nullptr));
+  const GMarkupParseContextPtr context(
+      g_markup_parse_context_new(&parser, G_MARKUP_IGNORE_QUALIFIED, &reader, nullptr));
   // GMarkup does not take a DOCTYPE or an XML declaration; start at the <plist> element.
   const auto start = xml.find("<plist");
   const bool ok = start != std::string::npos &&

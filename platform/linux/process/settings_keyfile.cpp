@@ -19,8 +19,8 @@ constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 // Read once: the settings do not change during a helper's short run. Only a small regular file
 // is read, so that a FIFO or a device in its place can neither block nor flood the helper.
 GKeyFile* settingsFile() {
-  static const KeyFilePtr file = [] {
-    KeyFilePtr keyFile(g_key_file_new());
+  static const GKeyFilePtr file = [] {
+    GKeyFilePtr keyFile(g_key_file_new());
     const std::string path = userFolderPath(UserFolder::config) + "/orvane/platform.ini";
     if (const auto bytes = readRegularFile(path, kMaxSettingsBytes)) {
       g_key_file_load_from_data(keyFile.get(), bytes->data(), bytes->size(), G_KEY_FILE_NONE, nullptr);

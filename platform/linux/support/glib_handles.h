@@ -1,7 +1,7 @@
 #pragma once
 
-// Owning handles for the GLib values that the Linux back ends hold. Every release of a GLib value
-// goes through one of these deleters.
+// Owning handles for what GLib, GObject and GIO hand over. Every release of a GLib value, and of a
+// list of GObjects, goes through one of these deleters.
 
 #include <memory>
 
@@ -14,6 +14,18 @@ struct GObjectUnref {
 };
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GObjectListFree {
+  void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
+/// A GList of GObjects, each owned.
+using GObjectListPtr = std::unique_ptr<GList, GObjectListFree>;
+
+struct GObjectSListFree {
+  void operator()(GSList* list) const { g_slist_free_full(list, g_object_unref); }
+};
+/// A GSList of GObjects, each owned.
+using GObjectSListPtr = std::unique_ptr<GSList, GObjectSListFree>;
 
 struct GErrorFree {
   void operator()(GError* error) const { g_error_free(error); }
@@ -47,7 +59,7 @@ using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
 struct GKeyFileFree {
   void operator()(GKeyFile* file) const { g_key_file_free(file); }
 };
-using KeyFilePtr = std::unique_ptr<GKeyFile, GKeyFileFree>;
+using GKeyFilePtr = std::unique_ptr<GKeyFile, GKeyFileFree>;
 
 struct GVariantUnref {
   void operator()(GVariant* value) const { g_variant_unref(value); }
@@ -57,18 +69,18 @@ using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 struct GMainContextUnref {
   void operator()(GMainContext* context) const { g_main_context_unref(context); }
 };
-using MainContextPtr = std::unique_ptr<GMainContext, GMainContextUnref>;
+using GMainContextPtr = std::unique_ptr<GMainContext, GMainContextUnref>;
 
 struct GMainLoopUnref {
   void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
 };
-using MainLoopPtr = std::unique_ptr<GMainLoop, GMainLoopUnref>;
+using GMainLoopPtr = std::unique_ptr<GMainLoop, GMainLoopUnref>;
 
 /// A source kept only as long as something else (the context it is attached to) holds it.
 struct GSourceUnref {
   void operator()(GSource* source) const { g_source_unref(source); }
 };
-using SourcePtr = std::unique_ptr<GSource, GSourceUnref>;
+using GSourcePtr = std::unique_ptr<GSource, GSourceUnref>;
 
 /// An attached source is destroyed (detached) as well as released.
 struct GSourceDestroy {
@@ -77,22 +89,22 @@ struct GSourceDestroy {
     g_source_unref(source);
   }
 };
-using AttachedSourcePtr = std::unique_ptr<GSource, GSourceDestroy>;
+using AttachedGSourcePtr = std::unique_ptr<GSource, GSourceDestroy>;
 
 struct GMarkupParseContextFree {
   void operator()(GMarkupParseContext* context) const { g_markup_parse_context_free(context); }
 };
-using MarkupContextPtr = std::unique_ptr<GMarkupParseContext, GMarkupParseContextFree>;
+using GMarkupParseContextPtr = std::unique_ptr<GMarkupParseContext, GMarkupParseContextFree>;
 
 struct GUriUnref {
   void operator()(GUri* uri) const { g_uri_unref(uri); }
 };
-using UriPtr = std::unique_ptr<GUri, GUriUnref>;
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
 
 struct GSettingsSchemaUnref {
   void operator()(GSettingsSchema* schema) const { g_settings_schema_unref(schema); }
 };
-using SettingsSchemaPtr = std::unique_ptr<GSettingsSchema, GSettingsSchemaUnref>;
+using GSettingsSchemaPtr = std::unique_ptr<GSettingsSchema, GSettingsSchemaUnref>;
 
 /// A new reference to `object`, owned.
 template <typename T>

@@ -18,7 +18,7 @@ void deletePosted(gpointer data) { delete static_cast<std::function<void()>*>(da
 
 void postToContext(GMainContext* context, std::function<void()> work) {
   // Once attached, the context holds the source until it has run; ours is let go here.
-  const SourcePtr source(g_idle_source_new());
+  const GSourcePtr source(g_idle_source_new());
   g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
   g_source_set_callback(source.get(), runPosted, new std::function<void()>(std::move(work)), deletePosted);
   g_source_attach(source.get(), context);

@@ -32,8 +32,8 @@ class SoupFeedFetcher final : public update_framework::FeedFetcher {
 
   const std::string feedUrl_;
   const std::string userAgent_;
-  linux_support::MainContextPtr context_;
-  linux_support::MainLoopPtr loop_;
+  linux_support::GMainContextPtr context_;
+  linux_support::GMainLoopPtr loop_;
   SoupSession* session_ = nullptr;  // created, used and released on the thread only
   GThread* thread_;
 };

@@ -18,7 +18,7 @@ struct Fetch {
   GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
   GObjectPtr<SoupMessage> message;
   int redirects = 0;
-  AttachedSourcePtr deadline;
+  AttachedGSourcePtr deadline;
   bool timedOut = false;
   std::function<void(FetchResult)> done;
 };
@@ -52,8 +52,8 @@ void followRedirect(Fetch* fetch) {
   if (++fetch->redirects > kMaxRedirects) {
     return finish(fetch, redirectedTooOften());
   }
-  const UriPtr target(g_uri_parse_relative(soup_message_get_uri(fetch->message.get()), location,
-                                           static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
+  const GUriPtr target(g_uri_parse_relative(soup_message_get_uri(fetch->message.get()), location,
+                                            static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
   const GCharPtr targetText(target ? g_uri_to_string(target.get()) : nullptr);
   if (!targetText || !isAllowedFeedUrl(targetText.get())) {
     return finish(fetch, redirectRefused());

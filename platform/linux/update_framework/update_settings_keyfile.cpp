@@ -39,7 +39,7 @@ std::variant<UpdateSettings, SettingsProblem> readUpdateSettings(const std::stri
   // A FIFO or a device in its place must not hold up the host's thread.
   const auto text = readRegularFile(path, kMaxSettingsBytes);
   if (!text) return unreadable(path);
-  const KeyFilePtr file(g_key_file_new());
+  const GKeyFilePtr file(g_key_file_new());
   GError* raw = nullptr;
   if (!g_key_file_load_from_data(file.get(), text->data(), text->size(), G_KEY_FILE_NONE, &raw)) {
     const GErrorPtr error(raw);

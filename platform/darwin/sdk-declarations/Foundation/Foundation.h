@@ -100,6 +100,7 @@ API_AVAILABLE(macos(10.7), ios(4.0), watchos(2.0), tvos(9.0))
 // Dates: instants as seconds since 1970-01-01T00:00:00Z.
 @interface NSDate : NSObject
 + (instancetype)dateWithTimeIntervalSince1970:(NSTimeInterval)secs;
++ (instancetype)dateWithTimeIntervalSinceNow:(NSTimeInterval)secs;
 @property (readonly) NSTimeInterval timeIntervalSince1970;
 @end
 

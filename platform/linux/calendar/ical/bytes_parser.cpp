@@ -17,6 +17,7 @@ namespace orvane::calendar_ical {
 
 using namespace orvane;
 using namespace orvane::common;
+using namespace orvane::linux_support;
 
 namespace {
 
@@ -171,7 +172,7 @@ class Scanner {
     UnfoldedLines lines(text);
     unsigned count = 0;
     while (const auto line = lines.next()) {
-      if (++count % kLinesPerClockReading == 0 && std::chrono::steady_clock::now() > budget_.deadline) return false;
+      if (++count % kLinesPerClockReading == 0 && DeadlineClock::now() > budget_.deadline) return false;
       const auto content = splitContentLine(*line);
       if (!content) continue;
       if (equalsIgnoringCase(content->name, "BEGIN")) {
@@ -344,7 +345,7 @@ class Scanner {
 struct Feed {
   std::string_view text;
   std::size_t position = 0;
-  std::chrono::steady_clock::time_point deadline;
+  Deadline deadline;
   unsigned calls = 0;
   bool cut = false;
 };
@@ -352,7 +353,7 @@ struct Feed {
 char* nextPiece(char* out, std::size_t size, void* data) {
   Feed& feed = *static_cast<Feed*>(data);
   if (feed.position >= feed.text.size() || size < 2) return nullptr;
-  if (++feed.calls % kLinesPerClockReading == 0 && std::chrono::steady_clock::now() > feed.deadline) {
+  if (++feed.calls % kLinesPerClockReading == 0 && DeadlineClock::now() > feed.deadline) {
     feed.cut = true;
     return nullptr;
   }

@@ -15,7 +15,7 @@
 #include <libical/ical.h>
 
 #include "platform/linux/calendar/ical/file_budget.h"
-#include "platform/linux/calendar/ical/ical_ptr.h"
+#include "platform/linux/support/ical_handles.h"
 
 namespace orvane::calendar_ical {
 
@@ -27,8 +27,8 @@ struct EventTexts {
 };
 
 struct ParsedCalendar {
-  IcalComponentPtr root;          // a VCALENDAR, a lone VEVENT, or an XROOT of VCALENDARs
-  std::vector<EventTexts> texts;  // of each VEVENT, found with textsOf
+  linux_support::IcalComponentPtr root;  // a VCALENDAR, a lone VEVENT, or an XROOT of VCALENDARs
+  std::vector<EventTexts> texts;         // of each VEVENT, found with textsOf
 };
 
 /// Parses the text of a calendar file. None when the file is refused: components nested deeper

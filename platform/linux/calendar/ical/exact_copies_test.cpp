@@ -2,7 +2,7 @@
 #include "platform/linux/calendar/ical/bytes_parser.h"
 #include "platform/linux/calendar/ical/exact_copies.h"
 #include "platform/linux/calendar/ical/file_budget.h"
-#include "platform/linux/calendar/ical/ical_ptr.h"
+#include "platform/linux/support/ical_handles.h"
 
 #include <chrono>
 #include <clocale>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+using namespace orvane::linux_support;
 
 namespace orvane::calendar_ical {
 
@@ -24,7 +26,7 @@ std::string written(const std::string& summary) {
 }
 
 std::optional<std::string> readBack(const std::string& text) {
-  FileBudget budget{1000, 1000, std::chrono::steady_clock::now() + std::chrono::seconds(10)};
+  FileBudget budget{1000, 1000, DeadlineClock::now() + std::chrono::seconds(10)};
   const auto parsed = parseCalendarBytes(text, budget);
   if (!parsed) return "<not parsed>";
   return textsOf(*parsed, parsed->root.get()).summary;

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/deadline.h"
+
 namespace orvane::calendar_ical {
 
 struct FileBudget {
   int64_t steps = 0;
   int64_t occurrences = 0;
-  std::chrono::steady_clock::time_point deadline;
+  Deadline deadline;
 
   /// Takes one kept occurrence; false once none are left.
   bool keep() { return --occurrences >= 0; }
@@ -23,7 +25,7 @@ struct FileBudget {
     const int64_t before = steps;
     steps -= n;
     if (steps < 0) return false;
-    if ((before >> 10) != (steps >> 10) && std::chrono::steady_clock::now() > deadline) steps = -1;
+    if ((before >> 10) != (steps >> 10) && DeadlineClock::now() > deadline) steps = -1;
     return steps >= 0;
   }
 

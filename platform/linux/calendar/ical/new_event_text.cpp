@@ -19,9 +19,9 @@
 #include <libical/ical.h>
 
 #include "platform/linux/calendar/ical/exact_copies.h"
-#include "platform/linux/calendar/ical/ical_ptr.h"
 #include "platform/linux/calendar/ical/zones_and_times.h"
 #include "platform/linux/support/glib_handles.h"
+#include "platform/linux/support/ical_handles.h"
 
 using namespace orvane::linux_support;
 

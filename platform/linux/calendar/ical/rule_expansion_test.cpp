@@ -1,6 +1,6 @@
 // Tests of the rule expansion, against libical's own iterator and against known dates.
-#include "platform/linux/calendar/ical/ical_ptr.h"
 #include "platform/linux/calendar/ical/rule_expansion.h"
+#include "platform/linux/support/ical_handles.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+using namespace orvane::linux_support;
+
 namespace orvane::calendar_ical {
 
 namespace {
 
-FileBudget plentyOfBudget() {
-  return {100'000'000, 100'000'000, std::chrono::steady_clock::now() + std::chrono::minutes(5)};
-}
+FileBudget plentyOfBudget() { return {100'000'000, 100'000'000, DeadlineClock::now() + std::chrono::minutes(5)}; }
 
 std::vector<WallSeconds> ours(const std::string& rule, const char* dtstart, WallSeconds from, WallSeconds to) {
   const icaltimetype start = icaltime_from_string(dtstart);
@@ -174,8 +174,8 @@ TEST(RecurrenceTest, HostileRulesStayWithinTheBudget) {
   };
   for (const char* rule : rules) {
     SCOPED_TRACE(rule);
-    FileBudget budget{200'000, 200'000, std::chrono::steady_clock::now() + std::chrono::seconds(30)};
-    const auto began = std::chrono::steady_clock::now();
+    FileBudget budget{200'000, 200'000, DeadlineClock::now() + std::chrono::seconds(30)};
+    const auto began = DeadlineClock::now();
     int64_t emitted = 0;
     forEachRuleOccurrence(icalrecurrencetype_from_string(rule), 0, false, 0, daysFromCivil(9999, 1, 1) * kSecondsPerDay,
                           budget, [&](WallSeconds) {
@@ -183,7 +183,7 @@ TEST(RecurrenceTest, HostileRulesStayWithinTheBudget) {
                             return true;
                           });
     EXPECT_LE(emitted, 200'000);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    EXPECT_LT(DeadlineClock::now() - began, std::chrono::seconds(5));
   }
 }
 

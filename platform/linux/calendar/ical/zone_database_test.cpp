@@ -38,8 +38,7 @@ std::vector<int64_t> startsOf(const std::string& tzid, WallSeconds start, const 
       "UID:zone\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;TZID=" +
       tzid + ":" + stamp(start) + "\r\nDURATION:PT1M\r\n" + rule + "SUMMARY:Zone\r\n" +
       "END:VEVENT\r\nEND:VCALENDAR\r\n";
-  FileBudget budget{kStepsPerCalendarItem, kOccurrencesPerCalendarItem,
-                    std::chrono::steady_clock::now() + kTimePerCalendarItem};
+  FileBudget budget{kStepsPerCalendarItem, kOccurrencesPerCalendarItem, DeadlineClock::now() + kTimePerCalendarItem};
   int64_t bytes = 1 << 20;
   std::vector<CalendarEvent> events;
   EXPECT_TRUE(appendItemOccurrences(text, "zone", "Zones", Window{from, to}, budget, bytes, events)) << text;

@@ -1,12 +1,14 @@
 // Tests of zone tables against libical's own conversions, over every zone of the time zone
 // database, and over VTIMEZONEs that tables leave to libical.
-#include "platform/linux/calendar/ical/ical_ptr.h"
 #include "platform/linux/calendar/ical/zone_table.h"
+#include "platform/linux/support/ical_handles.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace orvane::linux_support;
 
 namespace orvane::calendar_ical {
 

@@ -1,8 +1,8 @@
 // Wall times, zones and instants of iCalendar values: civil dates, zone lookup, conversions.
 #include "platform/linux/calendar/ical/database_zone.h"
-#include "platform/linux/calendar/ical/ical_ptr.h"
 #include "platform/linux/calendar/ical/zone_table.h"
 #include "platform/linux/calendar/ical/zones_and_times.h"
+#include "platform/linux/support/ical_handles.h"
 
 #include <array>
 #include <atomic>
@@ -15,6 +15,8 @@
 
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+
+using namespace orvane::linux_support;
 
 namespace orvane::calendar_ical {
 
@@ -211,9 +213,8 @@ Zone sharedCalendarZone(Zone zone) {
   // process.
   static auto& shared = *new std::unordered_map<std::string, Zone>();
   icalcomponent* component = icaltimezone_get_component(const_cast<icaltimezone*>(zone));
-  char* printed = component ? icalcomponent_as_ical_string_r(component) : nullptr;
-  const std::string text = printed ? printed : "";
-  icalmemory_free_buffer(printed);
+  const IcalStringPtr printed(component ? icalcomponent_as_ical_string_r(component) : nullptr);
+  const std::string text = printed ? printed.get() : "";
   const std::lock_guard lock(zoneLookups);
   if (const auto found = shared.find(text); found != shared.end()) return found->second;
   if (text.empty() || text.size() > kMostSharedZoneText || shared.size() >= kMostSharedZones) {

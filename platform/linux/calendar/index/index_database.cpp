@@ -60,12 +60,10 @@ void check(int code) {
   if (code != SQLITE_OK) fail(code);
 }
 
-int pastDeadline(void* deadline) {
-  return std::chrono::steady_clock::now() > *static_cast<const std::chrono::steady_clock::time_point*>(deadline);
-}
+int pastDeadline(void* deadline) { return DeadlineClock::now() > *static_cast<const Deadline*>(deadline); }
 
 /// The database at `path`, not through a link; any query stops once `deadline` has passed.
-SqlitePtr openDatabase(const std::string& path, const std::chrono::steady_clock::time_point& deadline) {
+SqlitePtr openDatabase(const std::string& path, const Deadline& deadline) {
   sqlite3* raw = nullptr;
   const int code =
       sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -78,7 +76,7 @@ SqlitePtr openDatabase(const std::string& path, const std::chrono::steady_clock:
     check(sqlite3_db_config(db.get(), option, 0, nullptr));
   }
   check(sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr));
-  sqlite3_progress_handler(db.get(), 1000, pastDeadline, const_cast<std::chrono::steady_clock::time_point*>(&deadline));
+  sqlite3_progress_handler(db.get(), 1000, pastDeadline, const_cast<Deadline*>(&deadline));
   check(sqlite3_busy_timeout(db.get(), kBusyMilliseconds));
   // The (empty) log file stays when the last connection closes, so the next listing need not
   // make it anew.
@@ -258,7 +256,7 @@ int64_t weekOf(double start, double end) {
   return static_cast<int64_t>(std::floor(start / kWeekSeconds));
 }
 
-IndexSnapshot::IndexSnapshot(const std::string& path, std::chrono::steady_clock::time_point deadline)
+IndexSnapshot::IndexSnapshot(const std::string& path, Deadline deadline)
     : deadline_(deadline), db_(openDatabase(path, deadline_)) {
   // WAL lets a listing read while another writes; the mode stays with the file.
   const SqliteStatementPtr mode = prepareOn(db_.get(), "PRAGMA journal_mode = WAL");
@@ -335,8 +333,7 @@ void IndexSnapshot::eventsNear(double start, double end,
 
 void IndexSnapshot::close() { execute(db_.get(), "COMMIT"); }
 
-IndexWriter::IndexWriter(const std::string& path, const std::string& environment, bool rebuild,
-                         std::chrono::steady_clock::time_point deadline)
+IndexWriter::IndexWriter(const std::string& path, const std::string& environment, bool rebuild, Deadline deadline)
     : deadline_(deadline), db_(openDatabase(path, deadline_)) {
   // A small cache: the pages a listing writes go to the log as they fill it, on the listing's thread
   // while the workers read, rather than all of them when it commits.
@@ -477,7 +474,7 @@ void IndexWriter::commit() {
   statements_.clear();
   execute(db_.get(), "COMMIT");
   open_ = false;
-  if (std::chrono::steady_clock::now() > deadline_) return;  // left to a later listing
+  if (DeadlineClock::now() > deadline_) return;  // left to a later listing
   // The changes go into the database at once and the log is emptied, so that the listings after
   // this one open an empty log. This waits for other readers no longer than for any lock; a log
   // left busy is folded in when the last connection closes, or by the next listing that writes.

@@ -15,9 +15,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/linux/calendar/index/index_codec.h"
-#include "platform/linux/calendar/index/sqlite_ptr.h"
+#include "platform/deadline.h"
 #include "platform/linux/calendar/vdir/root_walk.h"
+#include "platform/linux/calendar/index/index_codec.h"
+#include "platform/linux/support/sqlite_handles.h"
 
 namespace orvane::calendar_index {
 
@@ -55,7 +56,7 @@ int64_t weekOf(double start, double end);
 /// for a query still running at `deadline`.
 class IndexSnapshot {
  public:
-  IndexSnapshot(const std::string& path, std::chrono::steady_clock::time_point deadline);
+  IndexSnapshot(const std::string& path, Deadline deadline);
   IndexSnapshot(const IndexSnapshot&) = delete;
   IndexSnapshot& operator=(const IndexSnapshot&) = delete;
 
@@ -69,8 +70,8 @@ class IndexSnapshot {
   void close();
 
  private:
-  std::chrono::steady_clock::time_point deadline_;
-  SqlitePtr db_;
+  Deadline deadline_;
+  linux_support::SqlitePtr db_;
   bool hasSchema_ = false;
 };
 
@@ -80,8 +81,7 @@ class IndexWriter {
  public:
   /// With `rebuild` the index is emptied and takes `environment`; otherwise it must already be
   /// for `environment`. Queries stop at `deadline`.
-  IndexWriter(const std::string& path, const std::string& environment, bool rebuild,
-              std::chrono::steady_clock::time_point deadline);
+  IndexWriter(const std::string& path, const std::string& environment, bool rebuild, Deadline deadline);
   ~IndexWriter();
   IndexWriter(const IndexWriter&) = delete;
   IndexWriter& operator=(const IndexWriter&) = delete;
@@ -108,10 +108,10 @@ class IndexWriter {
   /// The statement of `sql` (a literal), prepared once per transaction.
   sqlite3_stmt* statement(const char* sql);
 
-  std::chrono::steady_clock::time_point deadline_;
-  SqlitePtr db_;
+  Deadline deadline_;
+  linux_support::SqlitePtr db_;
   bool open_ = false;
-  std::vector<std::pair<const char*, SqliteStatementPtr>> statements_;
+  std::vector<std::pair<const char*, linux_support::SqliteStatementPtr>> statements_;
 };
 
 }  // namespace orvane::calendar_index

@@ -60,6 +60,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr std::size_t kFewReads = 16;
 constexpr int64_t kFewReadsBytes = 256 << 10;
 
+// Now on the wall clock, the clock of files' change times that it is compared with (no deadline).
 int64_t realtimeNs() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -554,7 +555,7 @@ class Listing {
     for (CalendarEvent& event : events) listed_.push_back({position, ordinal++, std::move(event)});
   }
 
-  bool outOfTime() const { return std::chrono::steady_clock::now() > deadline_; }
+  bool outOfTime() const { return DeadlineClock::now() > deadline_; }
 
   /// Lists the events of a file that overlap the window.
   void listWithin(uint32_t position, std::vector<CalendarEvent>& events) {
@@ -582,7 +583,7 @@ class Listing {
   IndexedListingReport& report_;
   const int64_t trustedBeforeNs_;
   const int workers_;
-  const std::chrono::steady_clock::time_point deadline_ = ListingBudget().deadline;  // the listing's
+  const Deadline deadline_ = ListingBudget().deadline;  // the listing's
   IndexSnapshot snapshot_;
   std::string environment_;
   bool rebuild_ = false;

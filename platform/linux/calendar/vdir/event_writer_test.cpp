@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 
-#include "platform/linux/calendar/ical/ical_ptr.h"
 #include "platform/linux/calendar/vdir/calendar_folders.h"
 #include "platform/linux/calendar/vdir/event_writer.h"
+#include "platform/linux/support/ical_handles.h"
 
-using namespace orvane::calendar_ical;
+using namespace orvane::linux_support;
 
 namespace orvane::calendar_vdir {
 

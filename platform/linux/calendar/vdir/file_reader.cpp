@@ -30,7 +30,7 @@ constexpr std::size_t kLargeFileBytes = 1 << 20;
 /// How a read with `budget` ended; the clock comes first, as a step budget that the clock cut
 /// shows as spent.
 FileEnd endOf(const FileBudget& budget, const ListingBudget& listing, bool parsed) {
-  if (std::chrono::steady_clock::now() > budget.deadline) return FileEnd::outOfTime;
+  if (DeadlineClock::now() > budget.deadline) return FileEnd::outOfTime;
   if (!parsed) return budget.spent() ? FileEnd::refused : FileEnd::complete;
   return budget.spent() || budget.occurrences < 0 || listing.eventBytes < 0 ? FileEnd::outOfSteps : FileEnd::complete;
 }
@@ -45,7 +45,7 @@ FileEnd readBytes(std::string_view bytes, const std::string& path, const std::st
   std::unique_lock oneLargeFile(largeFiles, std::defer_lock);
   if (bytes.size() > kLargeFileBytes) oneLargeFile.lock();
   FileBudget budget{kStepsPerCalendarItem, kOccurrencesPerCalendarItem,
-                    std::min(std::chrono::steady_clock::now() + kTimePerCalendarItem, listing.deadline)};
+                    std::min(DeadlineClock::now() + kTimePerCalendarItem, listing.deadline)};
   // Events without a UID take the file's name.
   std::string stem = path.substr(path.find_last_of('/') + 1);
   if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".ics") == 0) stem.resize(stem.size() - 4);
@@ -74,10 +74,9 @@ bool chargeListing(ListingBudget& listing, std::vector<CalendarEvent>& events) {
   return listing.eventBytes >= 0;
 }
 
-ListingBudget::ListingBudget()
-    : deadline(std::chrono::steady_clock::now() + kTimePerListing), eventBytes(kEventBytesPerListing) {}
+ListingBudget::ListingBudget() : deadline(DeadlineClock::now() + kTimePerListing), eventBytes(kEventBytesPerListing) {}
 
-bool ListingBudget::spent() const { return eventBytes < 0 || std::chrono::steady_clock::now() > deadline; }
+bool ListingBudget::spent() const { return eventBytes < 0 || DeadlineClock::now() > deadline; }
 
 std::vector<CalendarEvent> readCalendarFile(const std::string& path, const std::string& calendarTitle, double start,
                                             double end) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/calendar_store.h"
+#include "platform/deadline.h"
 
 namespace orvane::calendar_vdir {
 
@@ -35,7 +36,7 @@ struct ListingBudget {
   ListingBudget();
   bool spent() const;
 
-  std::chrono::steady_clock::time_point deadline;
+  Deadline deadline;
   int64_t eventBytes;
 };
 

@@ -572,9 +572,9 @@ TEST_F(ReaderTest, HostileFilesEndInBoundedTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = write("hostile/file.ics", c.text).string();
-    const auto began = std::chrono::steady_clock::now();
+    const auto began = DeadlineClock::now();
     const auto events = readCalendarFile(path, "Hostile", at("20260310T000000Z"), at("20260311T000000Z"));
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    EXPECT_LT(DeadlineClock::now() - began, std::chrono::seconds(5));
     EXPECT_EQ(events.size(), c.events);
   }
 }
@@ -636,9 +636,9 @@ TEST_F(ReaderTest, HostileRulesEndInBoundedTime) {
   body += vevent("UID:s\r\nSUMMARY:S\r\nDTSTART:19700101T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=2000000000\r\n");
   write("cal/hostile.ics", calendar(body));
   write("cal/fine.ics", calendar(vevent("UID:f\r\nSUMMARY:Fine\r\nDTSTART:20260310T120000Z\r\n")));
-  const auto began = std::chrono::steady_clock::now();
+  const auto began = DeadlineClock::now();
   const auto events = readCalendarEvents(root_.string(), at("20260310T000000Z"), at("20260311T000000Z"));
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+  EXPECT_LT(DeadlineClock::now() - began, std::chrono::seconds(10));
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().title, "Fine");
 

@@ -1,12 +1,12 @@
 #pragma once
 
-// Owning handles for the SQLite values that the calendar index holds.
+// Owning handles for what SQLite hands over.
 
 #include <memory>
 
 #include <sqlite3.h>
 
-namespace orvane::calendar_index {
+namespace orvane::linux_support {
 
 struct SqliteClose {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -18,4 +18,4 @@ struct SqliteFinalize {
 };
 using SqliteStatementPtr = std::unique_ptr<sqlite3_stmt, SqliteFinalize>;
 
-}  // namespace orvane::calendar_index
+}  // namespace orvane::linux_support

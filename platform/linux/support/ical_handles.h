@@ -1,12 +1,12 @@
 #pragma once
 
-// Owning handles for the libical values that the calendar store holds.
+// Owning handles for what libical hands over.
 
 #include <memory>
 
 #include <libical/ical.h>
 
-namespace orvane::calendar_ical {
+namespace orvane::linux_support {
 
 struct IcalComponentFree {
   void operator()(icalcomponent* component) const { icalcomponent_free(component); }
@@ -29,4 +29,10 @@ struct IcalParserFree {
 };
 using IcalParserPtr = std::unique_ptr<icalparser, IcalParserFree>;
 
-}  // namespace orvane::calendar_ical
+struct IcalStringFree {
+  void operator()(char* text) const { icalmemory_free_buffer(text); }
+};
+/// A string that libical hands over (the _r functions).
+using IcalStringPtr = std::unique_ptr<char, IcalStringFree>;
+
+}  // namespace orvane::linux_support
