@@ -11,7 +11,7 @@
 
 #include <libical/ical.h>
 
-#include "platform/linux/calendar/folder/root_walk.h"
+#include "platform/linux/calendar/vdir/root_walk.h"
 
 namespace orvane::bench {
 namespace {
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   long parsed = 0;
-  orvane::calendar_folder::walkCalendarRoot(argv[1], [&](const orvane::calendar_folder::WalkedFolder& folder) {
+  orvane::calendar_vdir::walkCalendarRoot(argv[1], [&](const orvane::calendar_vdir::WalkedFolder& folder) {
     for (const std::string& file : folder.files) parsed += orvane::bench::parse(folder.path + "/" + file);
   });
   std::printf("%ld\n", parsed);

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/linux/calendar/folder/root_walk.h"
+#include "platform/linux/calendar/vdir/root_walk.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   }
   long stated = 0;
   struct stat info {};
-  orvane::calendar_folder::walkCalendarRoot(argv[1], [&](const orvane::calendar_folder::WalkedFolder& folder) {
+  orvane::calendar_vdir::walkCalendarRoot(argv[1], [&](const orvane::calendar_vdir::WalkedFolder& folder) {
     stated += ::stat((folder.path + "/displayname").c_str(), &info) == 0;
     for (const std::string& file : folder.files) stated += ::stat((folder.path + "/" + file).c_str(), &info) == 0;
   });

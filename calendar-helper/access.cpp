@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "calendar-helper/status.h"
-#include "common/slices.h"
+#include "common/bounded_wait.h"
 #include "platform/run_loop.h"
 
 namespace orvane::calendar_helper {

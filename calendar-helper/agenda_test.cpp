@@ -10,8 +10,8 @@
 #include <random>
 
 #include "calendar-helper/access.h"
+#include "calendar-helper/exit_policy.h"
 #include "calendar-helper/fake_services.h"
-#include "calendar-helper/output.h"
 #include "common/calendar_arithmetic.h"
 #include "common/json_line.h"
 

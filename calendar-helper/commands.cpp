@@ -6,8 +6,8 @@
 #include "calendar-helper/access.h"
 #include "calendar-helper/agenda.h"
 #include "calendar-helper/create.h"
+#include "calendar-helper/exit_policy.h"
 #include "calendar-helper/options.h"
-#include "calendar-helper/output.h"
 #include "calendar-helper/status.h"
 
 namespace orvane::calendar_helper {
@@ -23,7 +23,7 @@ Ending runEvents(const std::vector<std::string>& args, Services& services) {
   try {
     return lineEnding(listingLine(fetchEvents(services, daysAhead, lookbackHours)));
   } catch (const std::exception& error) {
-    return payloadEnding(errorPayload(services.store, error));
+    return endingByOk(errorPayload(services.store, error));
   }
 }
 
@@ -36,9 +36,9 @@ Ending runCreate(const std::vector<std::string>& args, Services& services) {
   const auto location = argString("--location", args);
   const auto notes = argString("--notes", args);
   try {
-    return payloadEnding(createEvent(services, *title, *startMs, *endMs, location, notes, allDay));
+    return endingByOk(createEvent(services, *title, *startMs, *endMs, location, notes, allDay));
   } catch (const std::exception& error) {
-    return payloadEnding(errorPayload(services.store, error));
+    return endingByOk(errorPayload(services.store, error));
   }
 }
 
@@ -46,8 +46,8 @@ Ending runCreate(const std::vector<std::string>& args, Services& services) {
 
 Ending runCommand(const std::vector<std::string>& args, Services& services) {
   const std::string command = args.empty() ? "status" : args[0];
-  if (command == "status") return payloadEnding(statusPayload(services.store));
-  if (command == "request") return payloadEnding(requestPayload(services.store, requestAccess(services)));
+  if (command == "status") return endingByOk(statusPayload(services.store));
+  if (command == "request") return endingByOk(requestPayload(services.store, requestAccess(services)));
   if (command == "events") return runEvents(args, services);
   if (command == "create") return runCreate(args, services);
   return usageEnding(unknownCommandLine(command));

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "calendar-helper/exit_policy.h"
 #include "calendar-helper/fake_services.h"
-#include "calendar-helper/output.h"
 
 namespace orvane::calendar_helper {
 namespace {

@@ -1,4 +1,4 @@
-// The portable decoder against ICU's, which the Linux build used before: both replace the same
+// The portable decoder against ICU's, the reference for it: both replace the same
 // maximal subparts, for every sequence of up to two bytes and for every sequence of up to four
 // bytes drawn from the values where the rules of well-formed UTF-8 change.
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@ constexpr int kLostOutputStatus = 1;
 
 }  // namespace
 
-Ending payloadEnding(const Payload& payload, int status, Ending unencodable) {
+Ending payloadLineOr(const Payload& payload, int status, Ending unencodable) {
   const auto line = encodeJSONLine(payload);
   if (!line) return unencodable;
   return {*line + "\n", Stream::output, status};

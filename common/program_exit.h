@@ -19,7 +19,7 @@ struct Ending {
 
 /// The payload's compact JSON line on standard output with `status`, or `unencodable` when the
 /// payload cannot be written as JSON (a NaN or infinite number, a text that is not UTF-8).
-Ending payloadEnding(const Payload& payload, int status, Ending unencodable);
+Ending payloadLineOr(const Payload& payload, int status, Ending unencodable);
 
 /// The one exit policy of both programs; every run ends here, and main returns what it gives.
 /// Writes the ending's line on its stream, flushed, and gives its status; but a line that

@@ -18,14 +18,14 @@ std::string contents(std::FILE* stream) {
   return text;
 }
 
-TEST(PayloadEnding, TheLineOrTheFixedEnding) {
+TEST(PayloadLineOr, TheLineOrTheFixedEnding) {
   const Ending unencodable{"unencodable\n", Stream::error, 7};
-  const Ending line = payloadEnding({{"ok", true}, {"name", "Tromsø"}}, 3, unencodable);
+  const Ending line = payloadLineOr({{"ok", true}, {"name", "Tromsø"}}, 3, unencodable);
   EXPECT_EQ(line.line, "{\"ok\":true,\"name\":\"Tromsø\"}\n");
   EXPECT_EQ(line.stream, Stream::output);
   EXPECT_EQ(line.status, 3);
   for (const Payload& payload : {Payload{{"x", std::nan("")}}, Payload{{"x", "\xff"}}}) {
-    const Ending ending = payloadEnding(payload, 0, unencodable);
+    const Ending ending = payloadLineOr(payload, 0, unencodable);
     EXPECT_EQ(ending.line, unencodable.line);
     EXPECT_EQ(ending.stream, Stream::error);
     EXPECT_EQ(ending.status, 7);

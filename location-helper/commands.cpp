@@ -1,8 +1,8 @@
 // location-helper's commands: status, or one location request waited for in the run loop's slices.
 #include "location-helper/commands.h"
 
-#include "common/slices.h"
-#include "location-helper/output.h"
+#include "common/bounded_wait.h"
+#include "location-helper/exit_policy.h"
 
 namespace orvane::location_helper {
 
@@ -23,7 +23,7 @@ Payload commandPayload(const std::string& command, Locator& locator) {
 }
 
 common::Ending runCommand(const std::vector<std::string>& args, Locator& locator) {
-  return payloadEnding(commandPayload(args.empty() ? "current" : args[0], locator));
+  return endingWithStatusZero(commandPayload(args.empty() ? "current" : args[0], locator));
 }
 
 }  // namespace orvane::location_helper

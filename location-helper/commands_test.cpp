@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "location-helper/output.h"
+#include "common/bounded_wait.h"
+#include "location-helper/exit_policy.h"
 #include "platform/fake/fake_geocoder.h"
 #include "platform/fake/fake_location_manager.h"
-#include "common/slices.h"
 #include "platform/run_loop.h"
 
 namespace orvane::location_helper {
@@ -168,7 +168,7 @@ TEST(Output, OneLineOrTheEncodeErrorLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    const common::Ending ending = payloadEnding(c.payload);
+    const common::Ending ending = endingWithStatusZero(c.payload);
     EXPECT_EQ(ending.line, c.line);
     EXPECT_EQ(ending.stream, common::Stream::output);
     EXPECT_EQ(ending.status, 0);

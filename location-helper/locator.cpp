@@ -1,7 +1,7 @@
 // The Locator: one location request through the location manager, the place name, the payloads.
 #include "location-helper/locator.h"
 
-#include "common/slices.h"
+#include "common/bounded_wait.h"
 #include "common/text.h"
 #include "platform/run_loop.h"
 

@@ -7,7 +7,7 @@ using namespace orvane;
 
 #define ORVANE_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace orvane::bridge {
+namespace orvane::updater_bridge {
 
 namespace {
 
@@ -18,9 +18,9 @@ StandardUpdaterController* updaterController = nullptr;
 
 }  // namespace
 
-}  // namespace orvane::bridge
+}  // namespace orvane::updater_bridge
 
-using orvane::bridge::updaterController;
+using orvane::updater_bridge::updaterController;
 
 ORVANE_EXPORT void OrvaneUpdaterStart() {
   if (updaterController != nullptr) return;

@@ -18,7 +18,7 @@
 #include <glib-unix.h>
 #include <glib.h>
 
-namespace orvane::bridge {
+namespace orvane::updater_bridge {
 
 namespace {
 
@@ -76,9 +76,9 @@ gboolean onInput(gint fd, GIOCondition, gpointer data) {
 
 }  // namespace
 
-}  // namespace orvane::bridge
+}  // namespace orvane::updater_bridge
 
-using namespace orvane::bridge;
+using namespace orvane::updater_bridge;
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/calendar/store/calendar_store_ical.h"
+#include "platform/linux/calendar/files/calendar_store_ical.h"
 #include "tests/contract/fake_traits.h"
 #include "tests/contract/local_http_server.h"
 #include "tests/support/test_home.h"

@@ -46,7 +46,7 @@ def test_the_tree_passes_the_include_check():
     assert result.returncode == 0, result.stdout
 
 
-STORE = "platform/linux/calendar/store/calendar_store_ical.cpp"
+STORE = "platform/linux/calendar/files/calendar_store_ical.cpp"
 GEOCODER = "platform/linux/location/geocoder_nominatim.cpp"
 
 

@@ -9,16 +9,17 @@
 
 #include "platform/darwin/foundation_conversions.h"
 #include "platform/darwin/update_framework/back_ends.h"
-#include "update-framework/release_feed.h"
-#include "update-framework/url_policy.h"
-
-using namespace orvane::update;
-
-namespace orvane::darwin {
-using FetchDone = std::function<void(FetchResult)>;
-}  // namespace orvane::darwin
+#include "update_framework/release_feed.h"
+#include "update_framework/url_policy.h"
 
 using namespace orvane::darwin;
+using namespace orvane::update_framework;
+
+namespace orvane::darwin_update_framework {
+using FetchDone = std::function<void(FetchResult)>;
+}  // namespace orvane::darwin_update_framework
+
+using namespace orvane::darwin_update_framework;
 
 // One fetch, on the delegate queue only.
 @interface ORVFeedDownload : NSObject <NSURLSessionDataDelegate>
@@ -103,7 +104,7 @@ using namespace orvane::darwin;
 
 @end
 
-namespace orvane::darwin {
+namespace orvane::darwin_update_framework {
 
 namespace {
 
@@ -148,4 +149,4 @@ std::unique_ptr<FeedFetcher> makeUrlSessionFeedFetcher(const UpdateSettings& set
   return std::make_unique<UrlSessionFeedFetcher>(settings);
 }
 
-}  // namespace orvane::darwin
+}  // namespace orvane::darwin_update_framework

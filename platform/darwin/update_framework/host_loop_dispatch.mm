@@ -5,9 +5,9 @@
 
 #include "platform/darwin/update_framework/back_ends.h"
 
-using namespace orvane::update;
+using namespace orvane::update_framework;
 
-namespace orvane::darwin {
+namespace orvane::darwin_update_framework {
 
 namespace {
 
@@ -48,4 +48,4 @@ class DispatchHostLoop final : public HostLoop {
 
 std::unique_ptr<HostLoop> makeDispatchHostLoop() { return std::make_unique<DispatchHostLoop>(); }
 
-}  // namespace orvane::darwin
+}  // namespace orvane::darwin_update_framework

@@ -6,10 +6,10 @@
 
 #include "platform/darwin/update_framework/back_ends.h"
 #include "platform/software_updater.h"
-#include "update-framework/feed_updater.h"
+#include "update_framework/feed_updater.h"
 
-using namespace orvane::darwin;
-using namespace orvane::update;
+using namespace orvane::darwin_update_framework;
+using namespace orvane::update_framework;
 
 namespace orvane {
 

@@ -6,9 +6,10 @@
 #include "platform/darwin/foundation_conversions.h"
 #include "platform/darwin/update_framework/back_ends.h"
 
-using namespace orvane::update;
+using namespace orvane::darwin;
+using namespace orvane::update_framework;
 
-namespace orvane::darwin {
+namespace orvane::darwin_update_framework {
 
 namespace {
 
@@ -36,4 +37,4 @@ class OsLogUpdateLog final : public UpdateLog {
 
 std::unique_ptr<UpdateLog> makeOsLogUpdateLog() { return std::make_unique<OsLogUpdateLog>(); }
 
-}  // namespace orvane::darwin
+}  // namespace orvane::darwin_update_framework

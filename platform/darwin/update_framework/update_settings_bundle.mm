@@ -4,9 +4,10 @@
 #include "platform/darwin/foundation_conversions.h"
 #include "platform/darwin/update_framework/back_ends.h"
 
-using namespace orvane::update;
+using namespace orvane::darwin;
+using namespace orvane::update_framework;
 
-namespace orvane::darwin {
+namespace orvane::darwin_update_framework {
 
 namespace {
 
@@ -36,4 +37,4 @@ std::variant<UpdateSettings, SettingsProblem> readBundleUpdateSettings() {
   }
 }
 
-}  // namespace orvane::darwin
+}  // namespace orvane::darwin_update_framework

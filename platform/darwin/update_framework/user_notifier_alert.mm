@@ -12,11 +12,12 @@
 
 #include "platform/darwin/foundation_conversions.h"
 #include "platform/darwin/update_framework/back_ends.h"
-#include "update-framework/url_policy.h"
+#include "update_framework/url_policy.h"
 
-using namespace orvane::update;
+using namespace orvane::darwin;
+using namespace orvane::update_framework;
 
-namespace orvane::darwin {
+namespace orvane::darwin_update_framework {
 
 namespace {
 
@@ -74,4 +75,4 @@ class AlertUserNotifier final : public UserNotifier {
 
 std::unique_ptr<UserNotifier> makeAlertUserNotifier() { return std::make_unique<AlertUserNotifier>(); }
 
-}  // namespace orvane::darwin
+}  // namespace orvane::darwin_update_framework

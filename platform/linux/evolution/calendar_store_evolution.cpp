@@ -8,10 +8,10 @@
 // so the same data lists the same way in both stores. The permission is the privacy records' and
 // the prompt's, as for the files: EDS has no permission of its own.
 //
-// Every wait is bounded. The registry is given kRegistryTime: its first start here takes 2 to 3 s
-// (the bus starts the registry, which starts dconf). The calendars are then opened and asked
-// together within kCalendarsTime: the calendar factory's first start takes about 0.5 s, and a
-// local calendar of 10,000 events opens in 1 to 2 s. A calendar is opened without waiting for its
+// Every wait is bounded. The registry is given kRegistryTime, room for its first start (the bus
+// starts the registry, which starts dconf). The calendars are then opened and asked together
+// within kCalendarsTime, room for the calendar factory's first start and for a local calendar of
+// tens of thousands of events to open. A calendar is opened without waiting for its
 // backend to report itself connected: that wait never ends on a machine without network (libecal
 // callers that wait see their whole timeout pass), and the stored data answers either way. A
 // calendar that fails or is late alone is left out; when every one of them fails, or the registry
@@ -41,17 +41,17 @@
 #include "platform/bundle_info.h"
 #include "platform/linux/calendar/ical/item_occurrences.h"
 #include "platform/linux/calendar/ical/new_event_text.h"
-#include "platform/linux/calendar/store/calendar_access_prompt.h"
 #include "platform/linux/evolution/evolution_bus.h"
 #include "platform/linux/evolution/evolution_calls.h"
 #include "platform/linux/evolution/evolution_handles.h"
+#include "platform/linux/privacy/calendar_access_prompt.h"
 #include "platform/linux/support/session_bus.h"
 
-using namespace orvane::calendar_files;
+using namespace orvane::linux_privacy;
 using namespace orvane::linux_support;
-using namespace orvane::ical;
+using namespace orvane::calendar_ical;
 
-namespace orvane::evolution {
+namespace orvane::linux_evolution {
 
 namespace {
 
@@ -572,13 +572,13 @@ class EvolutionCalendarStore final : public CalendarStore {
 
 }  // namespace
 
-}  // namespace orvane::evolution
+}  // namespace orvane::linux_evolution
 
 // The module's exported names (exports.map).
 extern "C" orvane::CalendarStore* orvane_make_evolution_calendar_store() {
-  return new orvane::evolution::EvolutionCalendarStore();
+  return new orvane::linux_evolution::EvolutionCalendarStore();
 }
 
 extern "C" bool orvane_evolution_registry_on_session_bus() {
-  return orvane::evolution::evolutionRegistryOnSessionBus();
+  return orvane::linux_evolution::evolutionRegistryOnSessionBus();
 }

@@ -2,7 +2,7 @@
 
 #include "platform/calendar_store.h"
 
-namespace orvane::evolution {
+namespace orvane::linux_evolution {
 
 /// The loadable module that holds the store over evolution-data-server and the look for its
 /// registry on the session bus, so that only a run that uses either maps libecal, GIO and their
@@ -15,7 +15,7 @@ using MakeStoreEntry = CalendarStore* (*)();
 inline constexpr const char* kRegistryLookEntry = "orvane_evolution_registry_on_session_bus";
 using RegistryLookEntry = bool (*)();
 
-}  // namespace orvane::evolution
+}  // namespace orvane::linux_evolution
 
 /// The module's entry: a new store over evolution-data-server, owned by the caller (it has a
 /// virtual destructor). Creating it reaches nothing; the first call for calendar data connects,

@@ -11,7 +11,7 @@
 
 using namespace orvane::linux_support;
 
-namespace orvane::evolution {
+namespace orvane::linux_evolution {
 
 namespace {
 
@@ -55,4 +55,4 @@ bool evolutionRegistryOnSessionBus() {
   return owned;
 }
 
-}  // namespace orvane::evolution
+}  // namespace orvane::linux_evolution

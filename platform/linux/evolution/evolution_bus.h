@@ -1,6 +1,6 @@
 #pragma once
 
-namespace orvane::evolution {
+namespace orvane::linux_evolution {
 
 // The registry's well-known name, from the service files that evolution-data-server installs.
 inline constexpr const char* kRegistryName = "org.gnome.evolution.dataserver.Sources5";
@@ -9,4 +9,4 @@ inline constexpr const char* kRegistryName = "org.gnome.evolution.dataserver.Sou
 /// never starts the service, nor a bus.
 bool evolutionRegistryOnSessionBus();
 
-}  // namespace orvane::evolution
+}  // namespace orvane::linux_evolution

@@ -5,7 +5,7 @@
 
 using namespace orvane::linux_support;
 
-namespace orvane::evolution {
+namespace orvane::linux_evolution {
 
 void asyncCallReady(GObject* /*source*/, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<AsyncCallPtr> call(static_cast<AsyncCallPtr*>(data));
@@ -39,4 +39,4 @@ std::string messageOf(const GError* error, const std::string& fallback) {
   return error && error->message && *error->message ? std::string(error->message) : fallback;
 }
 
-}  // namespace orvane::evolution
+}  // namespace orvane::linux_evolution

@@ -13,7 +13,7 @@
 
 #include "platform/linux/support/glib_handles.h"
 
-namespace orvane::evolution {
+namespace orvane::linux_evolution {
 
 using EvolutionClock = std::chrono::steady_clock;
 
@@ -55,4 +55,4 @@ bool waitForCalls(const Calls& calls, EvolutionClock::time_point deadline) {
   return all;
 }
 
-}  // namespace orvane::evolution
+}  // namespace orvane::linux_evolution

@@ -8,7 +8,7 @@
 #include <gio/gio.h>
 #include <libical/ical.h>
 
-namespace orvane::evolution {
+namespace orvane::linux_evolution {
 
 struct GObjectListFree {
   void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
@@ -28,4 +28,4 @@ struct IcalStringFree {
 /// A string that libical hands over (the _r functions).
 using IcalStringPtr = std::unique_ptr<char, IcalStringFree>;
 
-}  // namespace orvane::evolution
+}  // namespace orvane::linux_evolution

@@ -12,7 +12,7 @@
 #include "platform/geocoder.h"
 #include "platform/linux/location/geocoder_nominatim.h"
 #include "platform/linux/location/nominatim_reply.h"
-#include "platform/linux/settings.h"
+#include "platform/linux/process/settings.h"
 #include "platform/linux/support/body_read_soup.h"
 #include "platform/linux/support/glib_handles.h"
 #include "platform/run_loop.h"

@@ -28,7 +28,7 @@
 #include "platform/linux/privacy/privacy_vocabulary.h"
 #include "platform/location_manager.h"
 #include "platform/run_loop.h"
-#include "platform/linux/settings.h"
+#include "platform/linux/process/settings.h"
 
 using namespace orvane::linux_support;
 using namespace orvane::linux_process;

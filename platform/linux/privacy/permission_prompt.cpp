@@ -30,9 +30,9 @@
 
 #include <glib.h>
 
+#include "platform/linux/process/settings.h"
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/posix_handles.h"
-#include "platform/linux/settings.h"
 
 using namespace orvane::linux_support;
 using namespace orvane::linux_process;

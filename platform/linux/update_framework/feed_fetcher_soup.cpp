@@ -4,12 +4,12 @@
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/main_context_post.h"
 #include "platform/linux/update_framework/feed_request_soup.h"
-#include "update-framework/url_policy.h"
+#include "update_framework/url_policy.h"
 
 using namespace orvane::linux_support;
-using namespace orvane::update;
+using namespace orvane::update_framework;
 
-namespace orvane::linux_update {
+namespace orvane::linux_update_framework {
 
 SoupFeedFetcher::SoupFeedFetcher(const UpdateSettings& settings)
     : feedUrl_(settings.feedUrl),
@@ -43,4 +43,4 @@ void SoupFeedFetcher::fetch(std::function<void(FetchResult)> done) {
                 [this, done = std::move(done)]() mutable { requestFeed(session_, feedUrl_, std::move(done)); });
 }
 
-}  // namespace orvane::linux_update
+}  // namespace orvane::linux_update_framework

@@ -3,13 +3,13 @@
 
 #include "platform/linux/support/body_read_soup.h"
 #include "platform/linux/support/glib_handles.h"
-#include "update-framework/release_feed.h"
-#include "update-framework/url_policy.h"
+#include "update_framework/release_feed.h"
+#include "update_framework/url_policy.h"
 
 using namespace orvane::linux_support;
-using namespace orvane::update;
+using namespace orvane::update_framework;
 
-namespace orvane::linux_update {
+namespace orvane::linux_update_framework {
 
 namespace {
 
@@ -115,4 +115,4 @@ void requestFeed(SoupSession* session, const std::string& url, std::function<voi
   sendRequest(fetch, url);
 }
 
-}  // namespace orvane::linux_update
+}  // namespace orvane::linux_update_framework

@@ -6,9 +6,9 @@
 #include "platform/linux/support/main_context_post.h"
 
 using namespace orvane::linux_support;
-using namespace orvane::update;
+using namespace orvane::update_framework;
 
-namespace orvane::linux_update {
+namespace orvane::linux_update_framework {
 
 namespace {
 
@@ -50,4 +50,4 @@ class GLibHostLoop final : public HostLoop {
 
 std::unique_ptr<HostLoop> makeGLibHostLoop() { return std::make_unique<GLibHostLoop>(); }
 
-}  // namespace orvane::linux_update
+}  // namespace orvane::linux_update_framework

@@ -9,10 +9,10 @@
 #include "platform/linux/update_framework/update_settings_keyfile.h"
 #include "platform/linux/update_framework/user_notifier_dbus.h"
 #include "platform/software_updater.h"
-#include "update-framework/feed_updater.h"
+#include "update_framework/feed_updater.h"
 
-using namespace orvane::linux_update;
-using namespace orvane::update;
+using namespace orvane::linux_update_framework;
+using namespace orvane::update_framework;
 
 namespace orvane {
 

@@ -3,9 +3,9 @@
 
 #include <glib.h>
 
-using namespace orvane::update;
+using namespace orvane::update_framework;
 
-namespace orvane::linux_update {
+namespace orvane::linux_update_framework {
 
 namespace {
 
@@ -19,4 +19,4 @@ class GLibUpdateLog final : public UpdateLog {
 
 std::unique_ptr<UpdateLog> makeGLibUpdateLog() { return std::make_unique<GLibUpdateLog>(); }
 
-}  // namespace orvane::linux_update
+}  // namespace orvane::linux_update_framework

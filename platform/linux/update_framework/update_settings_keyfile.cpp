@@ -11,9 +11,9 @@
 #include "platform/linux/support/regular_file.h"
 
 using namespace orvane::linux_support;
-using namespace orvane::update;
+using namespace orvane::update_framework;
 
-namespace orvane::linux_update {
+namespace orvane::linux_update_framework {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::string updateSettingsPath() {
   return std::string(folder.get()) + "/software-update.ini";
 }
 
-}  // namespace orvane::linux_update
+}  // namespace orvane::linux_update_framework

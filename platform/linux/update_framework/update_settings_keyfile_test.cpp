@@ -14,9 +14,9 @@
 #include "platform/linux/update_framework/update_settings_keyfile.h"
 
 using namespace orvane::linux_support;
-using namespace orvane::update;
+using namespace orvane::update_framework;
 
-namespace orvane::linux_update {
+namespace orvane::linux_update_framework {
 
 namespace {
 
@@ -98,4 +98,4 @@ TEST_F(UpdateSettingsFile, NeitherAFifoNorAFolderHoldsUpTheHost) {
 
 }  // namespace
 
-}  // namespace orvane::linux_update
+}  // namespace orvane::linux_update_framework

@@ -2,12 +2,12 @@
 #include "platform/linux/update_framework/user_notifier_dbus.h"
 
 #include "platform/linux/support/glib_handles.h"
-#include "update-framework/url_policy.h"
+#include "update_framework/url_policy.h"
 
 using namespace orvane::linux_support;
-using namespace orvane::update;
+using namespace orvane::update_framework;
 
-namespace orvane::linux_update {
+namespace orvane::linux_update_framework {
 
 namespace {
 
@@ -206,4 +206,4 @@ void DesktopNotifier::closed(uint32_t id) {
   shownPage_.reset();
 }
 
-}  // namespace orvane::linux_update
+}  // namespace orvane::linux_update_framework

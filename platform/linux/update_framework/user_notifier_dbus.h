@@ -9,9 +9,9 @@
 #include <gio/gio.h>
 
 #include "platform/linux/support/glib_handles.h"
-#include "update-framework/updater_platform.h"
+#include "update_framework/updater_platform.h"
 
-namespace orvane::linux_update {
+namespace orvane::linux_update_framework {
 
 /// Shows the updater's notices through org.freedesktop.Notifications on the session bus, on a
 /// private connection of its own, and opens a notice's download page in the user's browser when
@@ -25,13 +25,13 @@ class DesktopNotifier : public std::enable_shared_from_this<DesktopNotifier> {
   DesktopNotifier(const DesktopNotifier&) = delete;
   DesktopNotifier& operator=(const DesktopNotifier&) = delete;
 
-  void show(update::Notice notice);
+  void show(update_framework::Notice notice);
 
  private:
   void connect();
   void connected(linux_support::GObjectPtr<GDBusConnection> connection);
   void disconnect();
-  void send(const update::Notice& notice);
+  void send(const update_framework::Notice& notice);
   void shown(uint32_t id, std::optional<std::string> page);
   void actionInvoked(uint32_t id, const std::string& action) const;
   void closed(uint32_t id);
@@ -46,7 +46,7 @@ class DesktopNotifier : public std::enable_shared_from_this<DesktopNotifier> {
   std::string appName_;
   linux_support::GObjectPtr<GDBusConnection> connection_;
   bool connecting_ = false;
-  std::vector<update::Notice> pending_;
+  std::vector<update_framework::Notice> pending_;
   guint signalSubscription_ = 0;
   gulong closedHandler_ = 0;
   uint32_t shownId_ = 0;  // the notification on screen, 0 for none
@@ -54,9 +54,9 @@ class DesktopNotifier : public std::enable_shared_from_this<DesktopNotifier> {
 };
 
 /// The user notifier of the Linux updater: a DesktopNotifier that shows the updater's notices.
-std::unique_ptr<update::UserNotifier> makeDBusUserNotifier(std::string appName);
+std::unique_ptr<update_framework::UserNotifier> makeDBusUserNotifier(std::string appName);
 
 /// `text` as the body of a notification, which the notification service reads as markup.
 std::string notificationMarkup(const std::string& text);
 
-}  // namespace orvane::linux_update
+}  // namespace orvane::linux_update_framework

@@ -3,9 +3,9 @@
 
 #include "platform/linux/update_framework/user_notifier_dbus.h"
 
-using namespace orvane::update;
+using namespace orvane::update_framework;
 
-namespace orvane::linux_update {
+namespace orvane::linux_update_framework {
 
 namespace {
 
@@ -16,4 +16,4 @@ TEST(NotificationMarkup, ShowsTextsFromTheServerAsText) {
 
 }  // namespace
 
-}  // namespace orvane::linux_update
+}  // namespace orvane::linux_update_framework

@@ -13,7 +13,7 @@
 #include "platform/linux/calendar/ical/exact_copies.h"
 #include "platform/linux/calendar/ical/zones_and_times.h"
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 using namespace orvane;
 using namespace orvane::common;
@@ -46,7 +46,7 @@ struct Property {
 };
 
 // What the agenda reads of each component. SUMMARY, LOCATION and DESCRIPTION of a VEVENT are
-// taken here; the RRULE of a STANDARD or DAYLIGHT is checked first (zoneRuleCost).
+// taken here; the RRULE of a STANDARD or DAYLIGHT is checked first (zoneRuleChanges).
 constexpr Property kCalendarProperties[] = {{"X-WR-TIMEZONE", true, false}};
 constexpr Property kEventProperties[] = {{"UID", true, false},
                                          {"DTSTART", true, false},
@@ -396,4 +396,4 @@ const EventTexts& textsOf(const ParsedCalendar& parsed, icalcomponent* vevent) {
   return none;
 }
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

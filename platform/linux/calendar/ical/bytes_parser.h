@@ -17,7 +17,7 @@
 #include "platform/linux/calendar/ical/file_budget.h"
 #include "platform/linux/calendar/ical/ical_ptr.h"
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 /// The texts of one VEVENT as the file holds them, as valid UTF-8.
 struct EventTexts {
@@ -39,4 +39,4 @@ std::optional<ParsedCalendar> parseCalendarBytes(std::string_view text, FileBudg
 /// The texts of a VEVENT of `parsed`.
 const EventTexts& textsOf(const ParsedCalendar& parsed, icalcomponent* vevent);
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

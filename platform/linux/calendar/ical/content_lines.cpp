@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 namespace {
 
@@ -106,4 +106,4 @@ std::string unescapedText(std::string_view value) {
   return text;
 }
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 /// Walks the unfolded lines of a text. A line ends in LF or CR LF; a line break followed by a
 /// space or a tab continues the line.
@@ -46,4 +46,4 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 /// or "\N". A backslash before anything else is kept as written, and so is every other byte.
 std::string unescapedText(std::string_view value);
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

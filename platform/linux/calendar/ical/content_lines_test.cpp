@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 namespace {
 
@@ -92,4 +92,4 @@ TEST(ContentLines, TextEscapes) {
 
 }  // namespace
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

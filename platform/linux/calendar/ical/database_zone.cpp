@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 namespace {
 
@@ -273,4 +273,4 @@ std::optional<ZoneTable> databaseZoneTable(const std::string& name, int64_t endY
   return table;
 }
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

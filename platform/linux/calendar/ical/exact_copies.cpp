@@ -14,7 +14,7 @@
 
 using namespace orvane::linux_support;
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::optional<double> exactInstantOf(icalcomponent* component, icalproperty_kind
   return std::nullopt;
 }
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

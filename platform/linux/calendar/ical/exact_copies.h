@@ -14,7 +14,7 @@
 
 #include <libical/ical.h>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 inline constexpr std::string_view kExactPrefix = "X-ORVANE-EXACT-";
 
@@ -37,4 +37,4 @@ void addExactInstant(icalcomponent* component, icalproperty_kind kind, double se
 /// `visible`, else none.
 std::optional<double> exactInstantOf(icalcomponent* component, icalproperty_kind kind, double visible);
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 namespace {
 
@@ -129,4 +129,4 @@ TEST(ExactInstant, OnlyAPlainDecimalCopyIsRead) {
 
 }  // namespace
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

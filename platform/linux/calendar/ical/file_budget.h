@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 struct FileBudget {
   int64_t steps = 0;
@@ -30,4 +30,4 @@ struct FileBudget {
   bool spent() const { return steps < 0; }
 };
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

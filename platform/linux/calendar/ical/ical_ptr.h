@@ -6,7 +6,7 @@
 
 #include <libical/ical.h>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 struct IcalComponentFree {
   void operator()(icalcomponent* component) const { icalcomponent_free(component); }
@@ -29,4 +29,4 @@ struct IcalParserFree {
 };
 using IcalParserPtr = std::unique_ptr<icalparser, IcalParserFree>;
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

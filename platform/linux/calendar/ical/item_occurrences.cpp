@@ -12,7 +12,7 @@
 #include "common/text.h"
 #include "platform/linux/calendar/ical/bytes_parser.h"
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 using namespace orvane;
 using namespace orvane::common;
@@ -172,4 +172,4 @@ bool appendItemOccurrences(std::string_view text, const std::string& fallbackUid
   return true;
 }
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

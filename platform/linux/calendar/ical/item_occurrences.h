@@ -14,7 +14,7 @@
 #include "platform/linux/calendar/ical/file_budget.h"
 #include "platform/linux/calendar/ical/series_expansion.h"
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 using orvane::CalendarEvent;
 
@@ -45,4 +45,4 @@ bool appendItemOccurrences(std::string_view text, const std::string& fallbackUid
                            const Window& window, FileBudget& budget, int64_t& eventBytes,
                            std::vector<CalendarEvent>& out);
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

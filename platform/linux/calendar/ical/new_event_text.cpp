@@ -25,7 +25,7 @@
 
 using namespace orvane::linux_support;
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 namespace {
 
@@ -144,4 +144,4 @@ std::variant<std::string, StoreError> newEventText(const NewEvent& event, const 
   return calendarText(event, uid, *span);
 }
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

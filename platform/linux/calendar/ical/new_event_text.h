@@ -5,7 +5,7 @@
 
 #include "platform/calendar_store.h"
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 /// A new, random UID.
 std::string newEventUid();
@@ -14,4 +14,4 @@ std::string newEventUid();
 /// that are not finite or lie outside the years libical writes, or an end before the start.
 std::variant<std::string, StoreError> newEventText(const NewEvent& event, const std::string& uid);
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

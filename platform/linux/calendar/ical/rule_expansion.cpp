@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 // Every rule is expanded here, day by day with arithmetic jumps over the periods that its
 // INTERVAL skips, so each step is small and counted in the file's budget. libical's iterator
@@ -358,4 +358,4 @@ void forEachRuleOccurrence(icalrecurrencetype rule, WallSeconds dtstart, bool is
   flush();
 }
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

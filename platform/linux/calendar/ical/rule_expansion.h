@@ -12,7 +12,7 @@
 #include "platform/linux/calendar/ical/file_budget.h"
 #include "platform/linux/calendar/ical/zones_and_times.h"
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 /// The values of one of a rule's BY lists (BYDAY, BYMONTH, ...), up to the mark that ends it.
 template <std::size_t N>
@@ -29,4 +29,4 @@ std::vector<int> valuesOf(const short (&values)[N]) {
 void forEachRuleOccurrence(icalrecurrencetype rule, WallSeconds dtstart, bool isDate, WallSeconds from, WallSeconds to,
                            FileBudget& budget, const std::function<bool(WallSeconds)>& emit);
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

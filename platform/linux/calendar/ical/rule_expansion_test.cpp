@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 namespace {
 
@@ -189,4 +189,4 @@ TEST(RecurrenceTest, HostileRulesStayWithinTheBudget) {
 
 }  // namespace
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

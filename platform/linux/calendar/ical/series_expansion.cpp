@@ -12,7 +12,7 @@
 #include "platform/linux/calendar/ical/exact_copies.h"
 #include "platform/linux/calendar/ical/rule_expansion.h"
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 namespace {
 
@@ -381,4 +381,4 @@ void expandSeries(icalcomponent* master, const std::vector<icalcomponent*>& over
                    [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
 }
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

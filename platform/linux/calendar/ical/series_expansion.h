@@ -11,7 +11,7 @@
 #include "platform/linux/calendar/ical/file_budget.h"
 #include "platform/linux/calendar/ical/zones_and_times.h"
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 /// The queried span [start, end); when start equals end, the instant itself.
 struct Window {
@@ -41,4 +41,4 @@ bool supersedes(icalcomponent* later, icalcomponent* earlier);
 void expandSeries(icalcomponent* master, const std::vector<icalcomponent*>& overrides, const ZoneScope& scope,
                   const Window& window, FileBudget& budget, std::vector<Occurrence>& out);
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

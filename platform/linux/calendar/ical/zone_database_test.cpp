@@ -18,7 +18,7 @@
 #include <tuple>
 #include <vector>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 namespace {
 
@@ -292,4 +292,4 @@ TEST(ZoneDatabaseTest, DamagedZoneFilesAreNoZones) {
 
 }  // namespace
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 namespace {
 
@@ -143,4 +143,4 @@ WallSeconds wallIn(const ZoneTable& table, int64_t instant) {
   return instant + offset;
 }
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

@@ -2,9 +2,8 @@
 
 // A zone's changes of UTC offset as a table, made from a calendar's VTIMEZONE here, or from a zone
 // file of the time zone database (database_zone.h): the zones the process keeps (the database's,
-// and the calendars' shared ones) are converted with it rather than by libical, which expands their rules at several
-// microseconds a change (3 to 5 ms for a zone with a century of daylight saving time, about 9 ms for Outlook's rules
-// from 1601).
+// and the calendars' shared ones) are converted with it rather than by libical, whose expansion of their rules costs
+// in proportion to their changes (a century of daylight saving time, or Outlook's rules from 1601).
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +13,7 @@
 
 #include "platform/linux/calendar/ical/zones_and_times.h"
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 struct ZoneTable {
   std::vector<int64_t> changes;  // instants (seconds since the epoch), ascending
@@ -30,4 +29,4 @@ std::optional<ZoneTable> zoneTableOf(icalcomponent* vtimezone, int64_t endYear);
 /// The wall time in the zone of an instant (seconds since the epoch).
 WallSeconds wallIn(const ZoneTable& table, int64_t instant);
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

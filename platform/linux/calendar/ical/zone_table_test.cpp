@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 namespace {
 
@@ -135,4 +135,4 @@ TEST(ZoneTableTest, LeavesToLibicalWhatItDoesNotFollow) {
 
 }  // namespace
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

@@ -16,7 +16,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 // Civil-date arithmetic on the proleptic Gregorian calendar (the algorithms of H. Hinnant).
 int64_t daysFromCivil(int64_t year, int month, int day) {
@@ -201,9 +201,9 @@ Zone databaseZone(const std::string& name) {
 
 /// The zone of a calendar's own VTIMEZONE as one shared by every calendar that holds the same
 /// VTIMEZONE, text for text: exports repeat one block in each of their files (Outlook's start in
-/// 1601, so libical's expansion of each took about 10 ms a file). The shared zone is made from a
-/// copy of the block and converts through a table, or is expanded once; the calendar's own zone
-/// is expanded as before once the shared ones fill their room.
+/// 1601, which makes libical's expansion of each costly). The shared zone is made from a copy of
+/// the block and converts through a table, or is expanded once; once the shared ones fill their
+/// room, the calendar's own zone is expanded for its file alone.
 Zone sharedCalendarZone(Zone zone) {
   constexpr std::size_t kMostSharedZones = 64;
   constexpr std::size_t kMostSharedZoneText = 64 << 10;
@@ -348,4 +348,4 @@ ZonedTime zonedTimeOf(const icaltimetype& value, icalproperty* property, const Z
   return time;
 }
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

@@ -7,7 +7,7 @@
 
 #include <libical/ical.h>
 
-namespace orvane::ical {
+namespace orvane::calendar_ical {
 
 /// A wall-clock time without a zone: days since 1970-01-01 × 86400 + seconds into the day.
 using WallSeconds = int64_t;
@@ -83,4 +83,4 @@ ZonedTime zonedTimeOf(const icaltimetype& value, icalproperty* property, const Z
 
 inline double instantOf(const ZonedTime& time) { return instantOf(time.wall, time.zone); }
 
-}  // namespace orvane::ical
+}  // namespace orvane::calendar_ical

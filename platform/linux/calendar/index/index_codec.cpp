@@ -7,7 +7,7 @@
 
 #include <glib.h>
 
-using namespace orvane::calendar_folder;
+using namespace orvane::calendar_vdir;
 
 namespace orvane::calendar_index {
 

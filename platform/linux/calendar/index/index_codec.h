@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/calendar_store.h"
-#include "platform/linux/calendar/folder/root_walk.h"
+#include "platform/linux/calendar/vdir/root_walk.h"
 
 namespace orvane::calendar_index {
 
@@ -31,7 +31,7 @@ enum class FileKeeping : uint8_t {
 struct IndexedFile {
   std::string name;
   int64_t id = 0;
-  std::optional<calendar_folder::FileStamp> stamp;  // none: changed too recently to be trusted again
+  std::optional<calendar_vdir::FileStamp> stamp;  // none: changed too recently to be trusted again
   FileKeeping keeping = FileKeeping::none;
   double coverStart = 0;
   double coverEnd = 0;

@@ -16,7 +16,7 @@
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/posix_handles.h"
 
-using namespace orvane::calendar_folder;
+using namespace orvane::calendar_vdir;
 using namespace orvane::linux_support;
 
 namespace orvane::calendar_index {

@@ -15,9 +15,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/linux/calendar/folder/root_walk.h"
 #include "platform/linux/calendar/index/index_codec.h"
 #include "platform/linux/calendar/index/sqlite_ptr.h"
+#include "platform/linux/calendar/vdir/root_walk.h"
 
 namespace orvane::calendar_index {
 
@@ -41,8 +41,8 @@ std::size_t filePartOf(std::string_view name);
 
 struct IndexedFolder {
   int64_t id = 0;
-  int64_t version = 0;                                    // changes with every write of the folder
-  std::optional<calendar_folder::FileStamp> displayname;  // none: the title is read again
+  int64_t version = 0;                                  // changes with every write of the folder
+  std::optional<calendar_vdir::FileStamp> displayname;  // none: the title is read again
   std::string title;
   std::vector<std::string> parts = std::vector<std::string>(kFileParts);  // encoded files (see decodeFiles)
 };

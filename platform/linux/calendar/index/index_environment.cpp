@@ -7,10 +7,10 @@
 
 #include <libical/ical.h>
 
-#include "platform/linux/calendar/folder/root_walk.h"
 #include "platform/linux/calendar/ical/zones_and_times.h"
+#include "platform/linux/calendar/vdir/root_walk.h"
 
-using namespace orvane::calendar_folder;
+using namespace orvane::calendar_vdir;
 
 namespace orvane::calendar_index {
 
@@ -33,7 +33,7 @@ std::string variable(const char* name) {
 
 std::string calendarIndexEnvironment() {
   std::string text = stampText("/proc/self/exe") + "libical " ICAL_VERSION "\n" + variable("TZ") + variable("TZDIR");
-  const std::string database = ical::zoneDatabaseFolder();
+  const std::string database = calendar_ical::zoneDatabaseFolder();
   text += stampText(database + "/tzdata.zi") + stampText(database + "/zone.tab");
   // The file that defines local time: /etc/localtime, or the one TZ names.
   const char* tz = std::getenv("TZ");

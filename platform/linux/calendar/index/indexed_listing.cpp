@@ -17,19 +17,19 @@
 
 #include <glib.h>
 
-#include "platform/linux/calendar/folder/calendar_folders.h"
-#include "platform/linux/calendar/folder/file_reader.h"
-#include "platform/linux/calendar/folder/read_pool.h"
-#include "platform/linux/calendar/folder/root_walk.h"
 #include "platform/linux/calendar/ical/series_expansion.h"
 #include "platform/linux/calendar/index/index_database.h"
 #include "platform/linux/calendar/index/index_environment.h"
 #include "platform/linux/calendar/index/recurrence_quick_look.h"
+#include "platform/linux/calendar/vdir/calendar_folders.h"
+#include "platform/linux/calendar/vdir/file_reader.h"
+#include "platform/linux/calendar/vdir/read_pool.h"
+#include "platform/linux/calendar/vdir/root_walk.h"
 #include "platform/linux/support/glib_handles.h"
 #include "platform/linux/support/user_folders.h"
 
-using namespace orvane::calendar_folder;
-using namespace orvane::ical;
+using namespace orvane::calendar_vdir;
+using namespace orvane::calendar_ical;
 using namespace orvane::linux_support;
 
 namespace orvane::calendar_index {
@@ -46,13 +46,9 @@ constexpr double kCoverAfter = 7 * kDay;
 // A series with more occurrences than this in its cover is read for each window instead, as is
 // one that ran out of the reader's budget for a file over its cover.
 constexpr std::size_t kMostKeptOccurrences = 4096;
-// A file whose parse alone spends the reader's steps lists nothing, whatever the window: it is
-// kept as spent, and costs a stat until it changes.
 // A file whose events cannot recur is read over all of time: wider than any time an event can
 // have, and small enough for wall-clock arithmetic.
 constexpr double kAllTime = 1e15;
-// Files are looked at up to the reader's own size limit (kMaxCalendarFileBytes); a larger one is
-// read for each window.
 // A file whose events take more memory than this is read for each window instead: a listing
 // keeps only so many bytes of events, and all of time could come near that.
 constexpr std::size_t kMostKeptEventBytes = 8 << 20;
@@ -416,6 +412,8 @@ class Listing {
       return;
     }
     std::string bytes;
+    // Up to the reader's own size limit: a larger file is not readable here and is read for each
+    // window.
     const FileContent content = readFileAt(folder.walked.fd, file.name, kMaxCalendarFileBytes, bytes);
     got.regular = content.regular;
     if (!content.regular) {
@@ -452,6 +450,8 @@ class Listing {
     const bool keepable = readable && got.ended == FileEnd::complete && allKeepable(got.events) &&
                           bytesOf(got.events) <= kMostKeptEventBytes;
     if (got.ended == FileEnd::refused) {
+      // A parse that alone spends the reader's steps lists nothing, whatever the window: kept as
+      // spent, the file costs a stat until it changes.
       got.keeping = FileKeeping::spent;
       got.events.clear();
     } else if (keepable && allTime) {

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "common/text.h"
-#include "platform/linux/calendar/folder/file_reader.h"
 #include "platform/linux/calendar/index/index_codec.h"
 #include "platform/linux/calendar/index/indexed_listing.h"
+#include "platform/linux/calendar/vdir/file_reader.h"
 
-using namespace orvane::calendar_folder;
+using namespace orvane::calendar_vdir;
 
 namespace orvane::calendar_index {
 
