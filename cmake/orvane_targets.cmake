@@ -1,25 +1,29 @@
-# How the project's targets are declared: explicit source and header lists, and headers that a
-# target's users can reach only when the target exports them.
+# How the project's targets are declared: each target's call below is the one statement of its
+# sources, its public and private headers and what it links (PUBLIC or PRIVATE, as CMake passes
+# usage requirements on).
 #
-# Sources include project headers by their path from the top of the tree
-# ("platform/calendar_store.h", "common/text.h"). The tree's top is no include directory: each
-# library stages its headers under build/include/<target>/{public,private}/<path from top> as links
-# to the sources, exports the public tree to whoever links it and keeps the private tree for
-# itself. A file that includes a header of a target it does not link therefore fails to compile.
-# A target's tests reach its private headers by linking <target>_internals.
+# Sources include project headers by their path from the tree's top ("platform/calendar_store.h",
+# "common/text.h"), which is every target's include directory. What a file may include is derived
+# from the lists: a header of its own target, or a public header of a target it links (directly or
+# through PUBLIC links). CMake writes the lists to BUILD/orvane-targets.json at each configure, and
+# scripts/check-includes BUILD checks every listed file against them (third-party and system headers
+# against cmake/external_headers). A test that reaches a target's private headers names that target
+# once, with TESTS; it links the target and what the target links.
 
-# Links each header (a path relative to the calling folder) into the staged tree `tree`.
-function(orvane_stage_headers tree)
-  foreach(header ${ARGN})
-    get_filename_component(source ${header} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    if(NOT EXISTS ${source})
-      message(FATAL_ERROR "${header}: listed in ${CMAKE_CURRENT_LIST_FILE} but not there")
+# Records files (paths relative to the calling folder) under the target property `property`, as
+# paths from the tree's top, and marks them listed for orvane_check_listed.
+function(orvane_record target property)
+  set(paths)
+  foreach(file ${ARGN})
+    get_filename_component(path ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "${file}: listed in ${CMAKE_CURRENT_LIST_FILE} but not there")
     endif()
-    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
-    get_filename_component(folder ${tree}/${relative} DIRECTORY)
-    file(MAKE_DIRECTORY ${folder})
-    file(CREATE_LINK ${source} ${tree}/${relative} SYMBOLIC)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+    list(APPEND paths ${relative})
   endforeach()
+  set_property(TARGET ${target} APPEND PROPERTY ${property} ${paths})
+  orvane_mark_listed(${ARGN})
 endfunction()
 
 # Records files as listed by some target, for orvane_check_listed.
@@ -43,64 +47,57 @@ function(orvane_platform_files var platform)
   endif()
 endfunction()
 
-# orvane_library(NAME STATIC|SHARED|INTERFACE
+# orvane_library(NAME STATIC|SHARED|MODULE|INTERFACE
 #                [SOURCES file...] [PUBLIC_HEADERS file...] [PRIVATE_HEADERS file...]
 #                [PUBLIC target...] [PRIVATE target...])
-# PUBLIC links are what the exported headers need; everything else is PRIVATE.
+# PUBLIC links are what the public headers need; everything else is PRIVATE.
 function(orvane_library name type)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES;PUBLIC_HEADERS;PRIVATE_HEADERS;PUBLIC;PRIVATE")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "orvane_library(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
-  set(staged ${CMAKE_BINARY_DIR}/include/${name})
-  # Staged afresh at each configure, so a header taken off a list stops being reachable.
-  file(REMOVE_RECURSE ${staged})
-  file(MAKE_DIRECTORY ${staged}/public ${staged}/private)
-  orvane_stage_headers(${staged}/public ${arg_PUBLIC_HEADERS})
-  orvane_stage_headers(${staged}/private ${arg_PUBLIC_HEADERS} ${arg_PRIVATE_HEADERS})
-  orvane_mark_listed(${arg_SOURCES} ${arg_PUBLIC_HEADERS} ${arg_PRIVATE_HEADERS})
-
-  add_library(${name}_internals INTERFACE)
   if(type STREQUAL "INTERFACE")
     if(arg_SOURCES OR arg_PRIVATE_HEADERS OR arg_PRIVATE)
       message(FATAL_ERROR "orvane_library(${name}): an interface library has only public headers and links")
     endif()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${staged}/public)
+    add_library(${name} INTERFACE ${arg_PUBLIC_HEADERS})
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${arg_PUBLIC})
-    target_link_libraries(${name}_internals INTERFACE ${name})
-    return()
+  else()
+    add_library(${name} ${type} ${arg_SOURCES} ${arg_PUBLIC_HEADERS} ${arg_PRIVATE_HEADERS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
   endif()
-  add_library(${name} ${type} ${arg_SOURCES} ${arg_PUBLIC_HEADERS} ${arg_PRIVATE_HEADERS})
-  target_include_directories(${name} PUBLIC ${staged}/public PRIVATE ${staged}/private)
-  target_link_libraries(${name} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
-  target_include_directories(${name}_internals INTERFACE ${staged}/private)
-  target_link_libraries(${name}_internals INTERFACE ${name} ${arg_PRIVATE})
+  orvane_record(${name} ORVANE_SOURCES ${arg_SOURCES})
+  orvane_record(${name} ORVANE_PUBLIC_HEADERS ${arg_PUBLIC_HEADERS})
+  orvane_record(${name} ORVANE_PRIVATE_HEADERS ${arg_PRIVATE_HEADERS})
 endfunction()
 
-# orvane_program(NAME source... [LIBS target...]): an executable whose sources are listed.
-# Headers among the sources are the program's own, reachable by it alone.
+# orvane_program(NAME source... [TESTS target] [LIBS target...]): an executable whose sources are
+# listed; headers among them are the program's own. TESTS names the one library whose private
+# headers the program reaches (its tests, its fuzz targets): the program links it and what it links.
 function(orvane_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TESTS" "LIBS")
   add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${arg_LIBS})
-  orvane_mark_listed(${arg_UNPARSED_ARGUMENTS})
-  set(headers ${arg_UNPARSED_ARGUMENTS})
-  list(FILTER headers INCLUDE REGEX "\\.h$")
-  if(headers)
-    set(staged ${CMAKE_BINARY_DIR}/include/${name})
-    file(REMOVE_RECURSE ${staged})
-    orvane_stage_headers(${staged}/private ${headers})
-    target_include_directories(${name} PRIVATE ${staged}/private)
+  if(arg_TESTS)
+    target_link_libraries(${name} PRIVATE ${arg_TESTS} $<TARGET_PROPERTY:${arg_TESTS},LINK_LIBRARIES>)
+    set_property(TARGET ${name} PROPERTY ORVANE_TESTS ${arg_TESTS})
   endif()
+  set(sources ${arg_UNPARSED_ARGUMENTS})
+  set(headers ${arg_UNPARSED_ARGUMENTS})
+  list(FILTER sources EXCLUDE REGEX "\\.h$")
+  list(FILTER headers INCLUDE REGEX "\\.h$")
+  orvane_record(${name} ORVANE_SOURCES ${sources})
+  orvane_record(${name} ORVANE_PRIVATE_HEADERS ${headers})
 endfunction()
 
-# orvane_test(NAME source... LIBS target... [PREFIX prefix]): one GoogleTest executable registered
-# with CTest; PREFIX goes before each test's name. Tests of a target's internals link
-# <target>_internals.
+# orvane_test(NAME source... [TESTS target] LIBS target... [PREFIX prefix]): one GoogleTest
+# executable registered with CTest; PREFIX goes before each test's name. TESTS as for orvane_program.
 function(orvane_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX" "LIBS")
-  orvane_program(${name} ${arg_UNPARSED_ARGUMENTS} LIBS ${arg_LIBS} GTest::gtest_main GTest::gmock)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;TESTS" "LIBS")
+  orvane_program(${name} ${arg_UNPARSED_ARGUMENTS} TESTS ${arg_TESTS} LIBS ${arg_LIBS} GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${arg_PREFIX}")
 endfunction()
 
@@ -119,71 +116,118 @@ function(orvane_e2e_tests)
 endfunction()
 
 # Fails the configuration when a source or header of this platform's build is on no target's
-# list: a test file left out of a list must fail, not silently stop running. The other platform's
-# files within shared folders are on lists too (orvane_platform_files); the folders that only the
-# other platform's configuration reads are skipped here by name.
+# list: a test file left out of a list must fail, not silently stop running. The check goes folder
+# by folder, each folder on its own (not its subfolders): every folder that this configuration reads
+# a CMakeLists.txt from or that holds a listed file. A build folder anywhere in the tree holds neither
+# and never counts; the other platform's folders are not read, and its files within shared folders
+# are listed through orvane_platform_files.
 function(orvane_check_listed)
   get_property(listed GLOBAL PROPERTY ORVANE_LISTED)
-  file(GLOB_RECURSE files RELATIVE ${PROJECT_SOURCE_DIR}
-    ${PROJECT_SOURCE_DIR}/*.cpp ${PROJECT_SOURCE_DIR}/*.h ${PROJECT_SOURCE_DIR}/*.mm
-    ${PROJECT_SOURCE_DIR}/tests/e2e/test_*.py)
-  if(APPLE)
-    set(other_folders "platform/linux|bench|tools|tests/e2e")
-  else()
-    set(other_folders "platform/darwin")
-  endif()
+  orvane_source_folders(folders ${PROJECT_SOURCE_DIR})
+  foreach(file ${listed})
+    get_filename_component(folder ${file} DIRECTORY)
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
   set(missing)
-  foreach(file ${files})
-    # Other build trees, the SDK declarations (headers of Apple's, not ours) and the folders of
-    # the other platform are not this configuration's business.
-    if(file MATCHES "^(build[^/]*|\\.git)/" OR file MATCHES "/sdk-declarations/"
-       OR file MATCHES "^(${other_folders})/")
-      continue()
-    endif()
-    if(NOT ${PROJECT_SOURCE_DIR}/${file} IN_LIST listed)
-      list(APPEND missing ${file})
-    endif()
+  foreach(folder ${folders})
+    file(GLOB files ${folder}/*.cpp ${folder}/*.h ${folder}/*.mm ${folder}/test_*.py)
+    foreach(file ${files})
+      if(NOT file IN_LIST listed)
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${file})
+        list(APPEND missing ${relative})
+      endif()
+    endforeach()
   endforeach()
   if(missing)
+    list(SORT missing)
     list(JOIN missing "\n  " shown)
     message(FATAL_ERROR "Files on no target's list (add each to its folder's CMakeLists.txt):\n  ${shown}")
   endif()
 endfunction()
 
-# Writes build/orvane-targets.tsv (name, kind, folder, direct links) for scripts/check-architecture,
-# which keeps docs/architecture.md's lists of targets and test executables true to the build.
-function(orvane_collect_targets out dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+# The project's folders that this configuration reads a CMakeLists.txt from (GoogleTest's, built
+# from its source, is none of them).
+function(orvane_source_folders out dir)
+  set(folders ${dir})
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub ${subdirs})
-    # The project's own folders only: GoogleTest built from its source is none of them.
     cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${sub} NORMALIZE ours)
     if(ours)
-      orvane_collect_targets(more ${sub})
-      list(APPEND targets ${more})
+      orvane_source_folders(more ${sub})
+      list(APPEND folders ${more})
     endif()
   endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
+  set(${out} ${folders} PARENT_SCOPE)
 endfunction()
 
+# A JSON array of strings.
+function(orvane_json_list out)
+  set(items)
+  foreach(item ${ARGN})
+    string(REPLACE "\\" "\\\\" item "${item}")
+    string(REPLACE "\"" "\\\"" item "${item}")
+    list(APPEND items "\"${item}\"")
+  endforeach()
+  list(JOIN items ", " text)
+  set(${out} "[${text}]" PARENT_SCOPE)
+endfunction()
+
+# Writes BUILD/orvane-targets.json: for each target of the project, its kind, folder, sources,
+# public and private headers (paths from the tree's top), its direct links, those of them that are
+# PUBLIC, and the target whose internals it tests. scripts/check-includes and
+# scripts/check-architecture read it.
 function(orvane_write_target_list)
-  orvane_collect_targets(targets ${PROJECT_SOURCE_DIR})
-  set(lines)
+  orvane_source_folders(folders ${PROJECT_SOURCE_DIR})
+  set(targets)
+  foreach(folder ${folders})
+    get_property(more DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND targets ${more})
+  endforeach()
+  list(SORT targets)
+  set(entries)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
     get_target_property(folder ${target} SOURCE_DIR)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${folder})
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    if(NOT interface)
+      set(interface)
+    endif()
     if(type STREQUAL "INTERFACE_LIBRARY")
-      get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+      set(links ${interface})
     else()
       get_target_property(links ${target} LINK_LIBRARIES)
+      if(NOT links)
+        set(links)
+      endif()
     endif()
-    if(NOT links)
-      set(links "")
+    # A static library's PRIVATE links reach its users' link lines as $<LINK_ONLY:...>, not their
+    # compilations. What a program links of the target it TESTS is that target's links.
+    set(public ${interface})
+    list(FILTER public EXCLUDE REGEX "^\\$<")
+    list(FILTER links EXCLUDE REGEX "^\\$<")
+    set(fields "\"name\": \"${target}\"" "\"kind\": \"${type}\"" "\"folder\": \"${folder}\"")
+    foreach(field SOURCES PUBLIC_HEADERS PRIVATE_HEADERS)
+      get_target_property(files ${target} ORVANE_${field})
+      if(NOT files)
+        set(files)
+      endif()
+      string(TOLOWER ${field} key)
+      orvane_json_list(json ${files})
+      list(APPEND fields "\"${key}\": ${json}")
+    endforeach()
+    orvane_json_list(json ${links})
+    list(APPEND fields "\"links\": ${json}")
+    orvane_json_list(json ${public})
+    list(APPEND fields "\"public_links\": ${json}")
+    get_target_property(tests ${target} ORVANE_TESTS)
+    if(tests)
+      list(APPEND fields "\"tests\": \"${tests}\"")
     endif()
-    list(JOIN links " " links)
-    list(APPEND lines "${target}\t${type}\t${folder}\t${links}")
+    list(JOIN fields ",\n   " text)
+    list(APPEND entries "  {${text}}")
   endforeach()
-  list(JOIN lines "\n" text)
-  file(WRITE ${CMAKE_BINARY_DIR}/orvane-targets.tsv "${text}\n")
+  list(JOIN entries ",\n" text)
+  file(WRITE ${CMAKE_BINARY_DIR}/orvane-targets.json "{\"targets\": [\n${text}\n]}\n")
 endfunction()
