@@ -11,7 +11,7 @@
 
 namespace orvane::calendar_helper {
 
-// The outcome of one permission request.
+// The outcome of one permission request; also what stops a command that needs calendar access.
 namespace outcome {
 struct Denied {
   std::string status;
@@ -24,7 +24,7 @@ struct NeedsSettings {
 };  // write-only held; full access is switched on in settings
 struct Error {
   std::string message;
-};  // the store reported an error
+};  // the store reported an error, or a command refused a value
 struct Authorized {};
 }  // namespace outcome
 
