@@ -80,7 +80,8 @@ class CalendarStore {
   /// be reached: no events is an answer, not a failure.
   virtual std::variant<std::vector<CalendarEvent>, StoreError> events(double start, double end) = 0;
 
-  /// The default calendar for new events, or none; a StoreError as events() gives one.
+  /// The default calendar for new events, or none; a StoreError when the service cannot be reached,
+  /// as for events().
   virtual std::variant<std::optional<Calendar>, StoreError> defaultCalendarForNewEvents() = 0;
 
   /// Saves and commits one event; on success the event as read back from the store.
