@@ -1,4 +1,4 @@
-// The calendar permission request, the access gate and the error mapping to payloads.
+// The calendar permission request, the access gate and the payloads of their outcomes.
 #include "calendar-helper/access.h"
 
 #include <algorithm>
@@ -83,14 +83,9 @@ AccessOutcome requestAccess(Services& services, std::chrono::milliseconds timeou
   return outcome::TimedOut{afterAnswer};
 }
 
-void ensureAccess(Services& services) {
-  if (authorizationStatus(services.store) == "authorized") return;
-  const AccessOutcome result = requestAccess(services, kRequestTimeout);
-  if (const auto* denied = std::get_if<outcome::Denied>(&result)) throw AccessError::unauthorized(denied->status);
-  if (const auto* settings = std::get_if<outcome::NeedsSettings>(&result))
-    throw AccessError::needsSettings(settings->status);
-  if (const auto* timedOut = std::get_if<outcome::TimedOut>(&result)) throw AccessError::timedOut(timedOut->status);
-  if (const auto* error = std::get_if<outcome::Error>(&result)) throw AccessError::failed(error->message);
+AccessOutcome ensureAccess(Services& services) {
+  if (authorizationStatus(services.store) == "authorized") return outcome::Authorized{};
+  return requestAccess(services, kRequestTimeout);
 }
 
 Payload timeoutPayload(const std::string& status) {
@@ -118,18 +113,6 @@ Payload requestPayload(CalendarStore& store, const AccessOutcome& result) {
     Payload operator()(const outcome::Authorized&) const { return accessPayload(store); }
   };
   return std::visit(Visitor{store}, result);
-}
-
-Payload errorPayload(CalendarStore& store, const std::exception& error) {
-  const auto* access = dynamic_cast<const AccessError*>(&error);
-  if (access == nullptr) return failurePayload(store, error.what());
-  switch (access->kind()) {
-    case AccessError::Case::unauthorized: return requestPayload(store, outcome::Denied{access->value()});
-    case AccessError::Case::needsSettings: return requestPayload(store, outcome::NeedsSettings{access->value()});
-    case AccessError::Case::timedOut: return requestPayload(store, outcome::TimedOut{access->value()});
-    case AccessError::Case::failed: return requestPayload(store, outcome::Error{access->value()});
-  }
-  return failurePayload(store, error.what());
 }
 
 }  // namespace orvane::calendar_helper

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -12,7 +11,7 @@
 
 namespace orvane::calendar_helper {
 
-// The outcome of one permission request.
+// The outcome of one permission request; also what stops a command that needs calendar access.
 namespace outcome {
 struct Denied {
   std::string status;
@@ -25,32 +24,12 @@ struct NeedsSettings {
 };  // write-only held; full access is switched on in settings
 struct Error {
   std::string message;
-};  // the store reported an error
+};  // the store reported an error, or a command refused a value
 struct Authorized {};
 }  // namespace outcome
 
 using AccessOutcome =
     std::variant<outcome::Denied, outcome::TimedOut, outcome::NeedsSettings, outcome::Error, outcome::Authorized>;
-
-/// What the access gate throws; also thrown for a missing default calendar.
-class AccessError : public std::runtime_error {
- public:
-  enum class Case { unauthorized, needsSettings, timedOut, failed };
-
-  static AccessError unauthorized(std::string status) { return {Case::unauthorized, std::move(status)}; }
-  static AccessError needsSettings(std::string status) { return {Case::needsSettings, std::move(status)}; }
-  static AccessError timedOut(std::string status) { return {Case::timedOut, std::move(status)}; }
-  static AccessError failed(std::string message) { return {Case::failed, std::move(message)}; }
-
-  Case kind() const { return kind_; }
-  /// The status label, or for `failed` the message.
-  const std::string& value() const { return value_; }
-
- private:
-  AccessError(Case kind, std::string value) : std::runtime_error(value), kind_(kind), value_(std::move(value)) {}
-  Case kind_;
-  std::string value_;
-};
 
 inline constexpr std::chrono::milliseconds kRequestTimeout{90000};
 inline constexpr std::chrono::milliseconds kWriteOnlyCap{8000};
@@ -61,8 +40,9 @@ inline constexpr std::chrono::milliseconds kReadinessPass{20};
 /// (accessGranted), so that the calendars read after it are those the grant allows. Main thread.
 AccessOutcome requestAccess(Services& services, std::chrono::milliseconds timeout = kRequestTimeout);
 
-/// Returns when full access is held or has just been granted; throws AccessError otherwise.
-void ensureAccess(Services& services);
+/// The access gate: outcome::Authorized when full access is held (without asking) or has just
+/// been granted, else the request's outcome.
+AccessOutcome ensureAccess(Services& services);
 
 /// Gets the process ready to show the permission prompt: prompts allowed, then five short runs
 /// of the loop (kReadinessPass each, or less when an event comes), so that the platform has taken
@@ -72,9 +52,6 @@ void prepareForPrompt(Application& application);
 /// The payload the request command prints for an outcome; the current label is read from the
 /// store where the payload carries it.
 common::Payload requestPayload(CalendarStore& store, const AccessOutcome& result);
-
-/// The error mapping: the failure payload for an error thrown by the events or create work.
-common::Payload errorPayload(CalendarStore& store, const std::exception& error);
 
 /// The timeout payload for a status label.
 common::Payload timeoutPayload(const std::string& status);

@@ -1,4 +1,4 @@
-// Tests of the permission request, the access gate and the error mapping, over fakes on the real loop.
+// Tests of the permission request, the access gate and the payloads of outcomes, over fakes on the real loop.
 #include "calendar-helper/access.h"
 
 #include <gtest/gtest.h>
@@ -209,31 +209,22 @@ TEST_F(AccessTest, EnsureAccess) {
     const char* name;
     int before;
     std::optional<Answer> answer;
-    std::optional<AccessError::Case> thrown;
-    std::string value;
+    std::string result;
   };
   const Case cases[] = {
-      {"held", auth::fullAccess, {}, {}, ""},
-      {"granted now", auth::notDetermined, reply(true, auth::fullAccess), {}, ""},
-      {"refused", auth::notDetermined, reply(false, auth::denied), AccessError::Case::unauthorized, "denied"},
-      {"restricted", auth::restricted, {}, AccessError::Case::unauthorized, "restricted"},
-      {"write-only", auth::writeOnly, reply(false), AccessError::Case::needsSettings, "writeOnly"},
-      {"store error", auth::notDetermined, reply(false, {}, 0ms, StoreError{"broken"}), AccessError::Case::failed,
-       "broken"},
+      {"held", auth::fullAccess, {}, "authorized"},
+      {"granted now", auth::notDetermined, reply(true, auth::fullAccess), "authorized"},
+      {"refused", auth::notDetermined, reply(false, auth::denied), "denied(denied)"},
+      {"restricted", auth::restricted, {}, "denied(restricted)"},
+      {"write-only", auth::writeOnly, reply(false), "needsSettings(writeOnly)"},
+      {"store error", auth::notDetermined, reply(false, {}, 0ms, StoreError{"broken"}), "error(broken)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     install();
     fake->status = c.before;
     fake->answer = c.answer;
-    try {
-      ensureAccess(fakes->services);
-      EXPECT_FALSE(c.thrown.has_value());
-    } catch (const AccessError& error) {
-      ASSERT_TRUE(c.thrown.has_value());
-      EXPECT_EQ(error.kind(), *c.thrown);
-      EXPECT_EQ(error.value(), c.value);
-    }
+    EXPECT_EQ(describe(ensureAccess(fakes->services)), c.result);
     if (c.before == auth::fullAccess) {
       EXPECT_EQ(fake->accessRequests, 0);
       EXPECT_TRUE(application->calls.empty());
@@ -241,7 +232,7 @@ TEST_F(AccessTest, EnsureAccess) {
   }
 }
 
-TEST_F(AccessTest, PayloadsOfOutcomesAndErrorsAgree) {
+TEST_F(AccessTest, PayloadsOfOutcomes) {
   fake->status = auth::fullAccess;
   EXPECT_EQ(requestPayload(*fake, outcome::Authorized{}).dump(),
             R"({"ok":true,"status":"authorized","authorized":true})");
@@ -254,22 +245,19 @@ TEST_F(AccessTest, PayloadsOfOutcomesAndErrorsAgree) {
   EXPECT_EQ(timeout["authorized"], false);
   EXPECT_EQ(timeout.size(), 6u);
 
-  const std::pair<AccessOutcome, AccessError> pairs[] = {
-      {outcome::Denied{"denied"}, AccessError::unauthorized("denied")},
-      {outcome::NeedsSettings{"writeOnly"}, AccessError::needsSettings("writeOnly")},
-      {outcome::TimedOut{"notDetermined"}, AccessError::timedOut("notDetermined")},
-      {outcome::Error{"broken"}, AccessError::failed("broken")},
-  };
-  for (const auto& [result, error] : pairs) {
+  const AccessOutcome refusals[] = {outcome::Denied{"denied"}, outcome::NeedsSettings{"writeOnly"},
+                                    outcome::TimedOut{"notDetermined"}, outcome::Error{"broken"}};
+  for (const AccessOutcome& result : refusals) {
     SCOPED_TRACE(describe(result));
-    EXPECT_EQ(requestPayload(*fake, result), errorPayload(*fake, error));
     EXPECT_EQ(requestPayload(*fake, result)["ok"], false);
+    EXPECT_EQ(requestPayload(*fake, result)["authorized"], false);
   }
   EXPECT_EQ(requestPayload(*fake, outcome::NeedsSettings{"writeOnly"})["reason"], "needsSettings");
 
-  // Any other error: its description, the status read now, and never "authorized".
+  // An error (the store's, or a refused value): its message, the status read now, and never
+  // "authorized".
   fake->status = auth::fullAccess;
-  const Payload failed = errorPayload(*fake, std::runtime_error("The event could not be saved."));
+  const Payload failed = requestPayload(*fake, outcome::Error{"The event could not be saved."});
   EXPECT_EQ(
       failed.dump(),
       R"({"ok":false,"reason":"error","error":"The event could not be saved.","status":"authorized","authorized":false})");

@@ -9,7 +9,6 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "calendar-helper/access.h"
 #include "common/calendar_arithmetic.h"
 #include "common/epoch_ms.h"
 #include "common/json_string.h"
@@ -167,13 +166,16 @@ std::vector<std::size_t> collapsedOrder(const std::vector<CalendarEvent>& events
   return order;
 }
 
-EventRecords fetchEvents(Services& services, int64_t daysAhead, int64_t lookbackHours) {
-  ensureAccess(services);
+std::variant<EventRecords, AccessOutcome> fetchEvents(Services& services, int64_t daysAhead, int64_t lookbackHours) {
+  AccessOutcome access = ensureAccess(services);
+  if (!std::holds_alternative<outcome::Authorized>(access)) return access;
   const AgendaWindow window = agendaWindow(epochSeconds(std::chrono::system_clock::now()), daysAhead, lookbackHours);
-  EventRecords records;
   // The events stay where the store put them; the agenda is their order, so that a long one is
   // never moved or copied.
-  const std::vector<CalendarEvent> events = services.store.events(window.start, window.end);
+  const auto listed = services.store.events(window.start, window.end);
+  if (const auto* error = std::get_if<StoreError>(&listed)) return AccessOutcome(outcome::Error{error->message});
+  const std::vector<CalendarEvent>& events = std::get<std::vector<CalendarEvent>>(listed);
+  EventRecords records;
   const std::vector<std::size_t> agenda = collapsedOrder(events);
   records.count = agenda.size();
   records.json.reserve(kListingHeadBytes + agenda.size() * kTypicalRecordBytes);

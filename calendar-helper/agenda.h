@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "calendar-helper/access.h"
 #include "calendar-helper/services.h"
 #include "platform/calendar_store.h"
 
@@ -20,8 +22,9 @@ struct EventRecords {
 
 /// The agenda: the events of the window from `lookbackHours` before now to `daysAhead` days
 /// after now, sorted by start, duplicates collapsed, as event records. Passes the access gate
-/// first; its AccessError goes to the caller.
-EventRecords fetchEvents(Services& services, int64_t daysAhead, int64_t lookbackHours);
+/// first. Without records, the outcome that stopped it: the gate's (never outcome::Authorized),
+/// or outcome::Error with the store's message when the store could not list.
+std::variant<EventRecords, AccessOutcome> fetchEvents(Services& services, int64_t daysAhead, int64_t lookbackHours);
 
 /// The listing payload's compact JSON line around the records, without the line feed;
 /// `updatedAt` is read now. None when the records cannot be written.

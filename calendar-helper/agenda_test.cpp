@@ -306,6 +306,14 @@ class FetchTest : public ::testing::Test {
     fakes = std::make_unique<FakeServices>();
     fake = &fakes->store;
   }
+  /// The records of a listing that the gate and the store let through.
+  EventRecords listedRecords(int64_t daysAhead, int64_t lookbackHours) {
+    auto listed = fetchEvents(fakes->services, daysAhead, lookbackHours);
+    EXPECT_TRUE(std::holds_alternative<EventRecords>(listed));
+    if (auto* found = std::get_if<EventRecords>(&listed)) return std::move(*found);
+    return {};
+  }
+
   std::unique_ptr<FakeServices> fakes;
   FakeCalendarStore* fake = nullptr;
 };
@@ -313,8 +321,24 @@ class FetchTest : public ::testing::Test {
 TEST_F(FetchTest, RefusedGateLeavesTheStoreAlone) {
   fake->status = CalendarAuthorization::denied;
   fake->storedEvents = {event("A", 1, 2)};
-  EXPECT_THROW(fetchEvents(fakes->services, 21, 12), AccessError);
+  const auto listed = fetchEvents(fakes->services, 21, 12);
+  const auto* stopped = std::get_if<AccessOutcome>(&listed);
+  ASSERT_NE(stopped, nullptr);
+  ASSERT_TRUE(std::holds_alternative<outcome::Denied>(*stopped));
+  EXPECT_EQ(std::get<outcome::Denied>(*stopped).status, "denied");
   EXPECT_EQ(fake->eventQueries, 0);
+}
+
+TEST_F(FetchTest, AStoreErrorIsTheListingsOutcome) {
+  fake->status = CalendarAuthorization::fullAccess;
+  fake->storedEvents = {event("A", 1, 2)};
+  fake->readError = StoreError{"The calendar service is not available."};
+  const auto listed = fetchEvents(fakes->services, 21, 12);
+  const auto* stopped = std::get_if<AccessOutcome>(&listed);
+  ASSERT_NE(stopped, nullptr);
+  ASSERT_TRUE(std::holds_alternative<outcome::Error>(*stopped));
+  EXPECT_EQ(std::get<outcome::Error>(*stopped).message, "The calendar service is not available.");
+  EXPECT_EQ(fake->eventQueries, 1);
 }
 
 double secondsNow() {
@@ -324,7 +348,7 @@ double secondsNow() {
 TEST_F(FetchTest, AsksForTheWindowAroundOneReadingOfTheClock) {
   fake->status = CalendarAuthorization::fullAccess;
   const double before = secondsNow();
-  fetchEvents(fakes->services, 0, 0);
+  listedRecords(0, 0);
   const double after = secondsNow();
   EXPECT_EQ(fake->eventQueries, 1);
   ASSERT_TRUE(fake->lastWindow);
@@ -340,7 +364,7 @@ TEST_F(FetchTest, ListsTheStoresEventsForTheWindowAroundNow) {
                         withDetails(event("team ", now + 100, now + 150, "copy"), {}, {}),
                         withDetails(event("Team", now + 100, now + 150, "team"), "Room", {}),
                         event("Last week", now - 7 * 86400, now - 7 * 86400 + 60, "past")};
-  const EventRecords records = fetchEvents(fakes->services, 1, 1);
+  const EventRecords records = listedRecords(1, 1);
   const double after = secondsNow();
   EXPECT_EQ(records.count, 2u);
   EXPECT_TRUE(records.encodable);
@@ -362,7 +386,7 @@ TEST_F(FetchTest, TheFirstListingAfterAGrantHoldsTheEvents) {
   fake->storedEvents = {event("Planning", now + 100, now + 200, "planning")};
   fake->answer =
       FakeCalendarStore::Answer{true, std::nullopt, std::chrono::milliseconds(20), CalendarAuthorization::fullAccess};
-  const EventRecords records = fetchEvents(fakes->services, 1, 1);
+  const EventRecords records = listedRecords(1, 1);
   EXPECT_EQ(fake->accessRequests, 1);
   EXPECT_EQ(records.count, 1u);
 }
@@ -387,7 +411,7 @@ TEST_F(FetchTest, LongAgendasAreWrittenAsOneRecordAfterAnother) {
       fake->storedEvents.push_back(std::move(e));
     }
     std::reverse(fake->storedEvents.begin(), fake->storedEvents.end());
-    const EventRecords records = fetchEvents(fakes->services, 1, 1);
+    const EventRecords records = listedRecords(1, 1);
     EXPECT_EQ(records.count, 5000u);
     EXPECT_EQ(records.encodable, !unwritable);
     if (!unwritable) {
@@ -400,7 +424,7 @@ TEST_F(FetchTest, AnAgendaWithAnUnwritableTextHasNoListingLine) {
   fake->status = CalendarAuthorization::fullAccess;
   const double now = secondsNow();
   fake->storedEvents = {event("fine", now + 100, now + 150, "a"), event("caf\xe9", now + 200, now + 250, "b")};
-  const EventRecords records = fetchEvents(fakes->services, 1, 1);
+  const EventRecords records = listedRecords(1, 1);
   EXPECT_FALSE(records.encodable);
   EXPECT_EQ(listingLine(records), std::nullopt);
   EXPECT_EQ(lineEnding(listingLine(records)).line, kJsonEncodeLine);

@@ -1,7 +1,8 @@
 // calendar-helper's commands: the choice of the command word and each command's options.
 #include "calendar-helper/commands.h"
 
-#include <exception>
+#include <utility>
+#include <variant>
 
 #include "calendar-helper/access.h"
 #include "calendar-helper/agenda.h"
@@ -20,11 +21,11 @@ namespace {
 Ending runEvents(const std::vector<std::string>& args, Services& services) {
   const int64_t daysAhead = argValue("--days", args, 21);
   const int64_t lookbackHours = argValue("--lookback-hours", args, 12);
-  try {
-    return lineEnding(listingLine(fetchEvents(services, daysAhead, lookbackHours)));
-  } catch (const std::exception& error) {
-    return endingByOk(errorPayload(services.store, error));
+  auto listed = fetchEvents(services, daysAhead, lookbackHours);
+  if (const auto* stopped = std::get_if<AccessOutcome>(&listed)) {
+    return endingByOk(requestPayload(services.store, *stopped));
   }
+  return lineEnding(listingLine(std::get<EventRecords>(std::move(listed))));
 }
 
 Ending runCreate(const std::vector<std::string>& args, Services& services) {
@@ -35,11 +36,11 @@ Ending runCreate(const std::vector<std::string>& args, Services& services) {
   const bool allDay = argValue("--all-day", args, 0) == 1;
   const auto location = argString("--location", args);
   const auto notes = argString("--notes", args);
-  try {
-    return endingByOk(createEvent(services, *title, *startMs, *endMs, location, notes, allDay));
-  } catch (const std::exception& error) {
-    return endingByOk(errorPayload(services.store, error));
+  auto created = createEvent(services, *title, *startMs, *endMs, location, notes, allDay);
+  if (const auto* stopped = std::get_if<AccessOutcome>(&created)) {
+    return endingByOk(requestPayload(services.store, *stopped));
   }
+  return endingByOk(std::get<Payload>(std::move(created)));
 }
 
 }  // namespace

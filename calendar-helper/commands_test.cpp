@@ -19,6 +19,7 @@ TEST(RunCommand, EachCommandEndsWithItsStatus) {
     int status;
     Stream stream;
     std::string lineStart;
+    std::optional<StoreError> readError = std::nullopt;  // what the store answers a read
   };
   const Case cases[] = {
       {{}, auth::denied, Stream::output, "{\"ok\":true,\"platform\":\"darwin\",\"status\":\"denied\""},
@@ -27,6 +28,16 @@ TEST(RunCommand, EachCommandEndsWithItsStatus) {
       {{"request"}, auth::denied, Stream::output, "{\"ok\":false,\"reason\":\"denied\""},
       {{"events", "--days", "1"}, auth::fullAccess, Stream::output, "{\"ok\":true,\"source\":\"eventkit\""},
       {{"events"}, auth::restricted, Stream::output, "{\"ok\":false,\"reason\":\"denied\",\"status\":\"restricted\""},
+      {{"events"},
+       auth::fullAccess,
+       Stream::output,
+       "{\"ok\":false,\"reason\":\"error\",\"error\":\"Unreachable.\",\"status\":\"authorized\",\"authorized\":false}",
+       StoreError{"Unreachable."}},
+      {{"create", "--title", "T", "--start", "0", "--end", "1000"},
+       auth::fullAccess,
+       Stream::output,
+       "{\"ok\":false,\"reason\":\"error\",\"error\":\"Unreachable.\",\"status\":\"authorized\",\"authorized\":false}",
+       StoreError{"Unreachable."}},
       {{"create", "--title", "T", "--start", "0", "--end", "1000"},
        auth::fullAccess,
        Stream::output,
@@ -42,6 +53,7 @@ TEST(RunCommand, EachCommandEndsWithItsStatus) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     FakeServices fakes;
     fakes.store.status = c.status;
+    fakes.store.readError = c.readError;
     const common::Ending ending = runCommand(c.args, fakes.services);
     EXPECT_EQ(ending.stream, c.stream);
     const bool ok = ending.line.starts_with("{\"ok\":true");

@@ -2,9 +2,9 @@
 #include "calendar-helper/create.h"
 
 #include <cmath>
+#include <utility>
 #include <variant>
 
-#include "calendar-helper/access.h"
 #include "common/epoch_ms.h"
 
 namespace orvane::calendar_helper {
@@ -16,13 +16,12 @@ namespace {
 constexpr double kMsPerSecond = 1000;
 
 // The payload carries whole milliseconds as an int64, so an instant outside that range could
-// never be reported; refuse it before anything is saved.
-void checkInstant(const char* which, double ms) {
+// never be reported; it is refused before anything is saved: the message why, or none.
+std::optional<std::string> instantRefusal(const char* which, double ms) {
   constexpr double kInt64Bound = 9223372036854775808.0;  // 2^63, exact in a double
-  if (std::isfinite(ms) && ms >= -kInt64Bound && ms < kInt64Bound) return;
-  throw std::invalid_argument(std::string("Invalid ") + which +
-                              ": it must be a finite number of milliseconds since 1970-01-01 "
-                              "that fits a 64-bit integer.");
+  if (std::isfinite(ms) && ms >= -kInt64Bound && ms < kInt64Bound) return std::nullopt;
+  return std::string("Invalid ") + which +
+         ": it must be a finite number of milliseconds since 1970-01-01 that fits a 64-bit integer.";
 }
 
 std::optional<std::string> unlessEmpty(const std::optional<std::string>& text) {
@@ -30,31 +29,37 @@ std::optional<std::string> unlessEmpty(const std::optional<std::string>& text) {
   return std::nullopt;
 }
 
-int64_t reportedMs(double seconds) {
-  if (const auto ms = epochMsChecked(seconds)) return *ms;
-  throw StoreFailure("The saved event has a date that cannot be reported in milliseconds.");
-}
-
-Payload creationPayload(const CalendarEvent& saved) {
+/// The creation payload of the saved event, or why its dates cannot be reported.
+std::variant<Payload, AccessOutcome> creationPayload(const CalendarEvent& saved) {
+  const auto start = epochMsChecked(saved.startDate);
+  const auto end = epochMsChecked(saved.endDate);
+  if (!start || !end) {
+    return AccessOutcome(outcome::Error{"The saved event has a date that cannot be reported in milliseconds."});
+  }
   Payload payload;
   payload["ok"] = true;
   payload["uid"] = saved.eventIdentifier.value_or(saved.calendarItemIdentifier);
   payload["title"] = saved.title.value_or("");
-  payload["start"] = reportedMs(saved.startDate);
-  payload["end"] = reportedMs(saved.endDate);
+  payload["start"] = *start;
+  payload["end"] = *end;
   payload["calendar"] = saved.calendarTitle.value_or("");
   return payload;
 }
 
 }  // namespace
 
-Payload createEvent(Services& services, const std::string& title, double startMs, double endMs,
-                    const std::optional<std::string>& location, const std::optional<std::string>& notes, bool allDay) {
-  ensureAccess(services);
-  std::optional<Calendar> calendar = services.store.defaultCalendarForNewEvents();
-  if (!calendar) throw AccessError::failed(kNoDefaultCalendarMessage);
-  checkInstant("start", startMs);
-  checkInstant("end", endMs);
+std::variant<Payload, AccessOutcome> createEvent(Services& services, const std::string& title, double startMs,
+                                                 double endMs, const std::optional<std::string>& location,
+                                                 const std::optional<std::string>& notes, bool allDay) {
+  AccessOutcome access = ensureAccess(services);
+  if (!std::holds_alternative<outcome::Authorized>(access)) return access;
+  auto found = services.store.defaultCalendarForNewEvents();
+  if (const auto* error = std::get_if<StoreError>(&found)) return AccessOutcome(outcome::Error{error->message});
+  std::optional<Calendar>& calendar = std::get<std::optional<Calendar>>(found);
+  if (!calendar) return AccessOutcome(outcome::Error{kNoDefaultCalendarMessage});
+  for (const auto& [which, ms] : {std::pair{"start", startMs}, std::pair{"end", endMs}}) {
+    if (auto refusal = instantRefusal(which, ms)) return AccessOutcome(outcome::Error{std::move(*refusal)});
+  }
 
   NewEvent event;
   event.calendar = std::move(*calendar);
@@ -65,9 +70,10 @@ Payload createEvent(Services& services, const std::string& title, double startMs
   event.location = unlessEmpty(location);
   event.notes = unlessEmpty(notes);
 
-  auto saved = services.store.saveEvent(event);
+  const auto saved = services.store.saveEvent(event);
   if (const auto* error = std::get_if<StoreError>(&saved)) {
-    throw StoreFailure(error->message.empty() ? "The calendar store could not save the event." : error->message);
+    return AccessOutcome(
+        outcome::Error{error->message.empty() ? "The calendar store could not save the event." : error->message});
   }
   return creationPayload(std::get<CalendarEvent>(saved));
 }

@@ -28,6 +28,12 @@ FakeCalendarStore& installFakeStore(int status, std::optional<Calendar> defaultC
 
 const Calendar kWork{"work", "Work"};
 
+/// The creation payload, or the payload of the outcome that stopped the creation.
+Payload payloadOf(std::variant<Payload, AccessOutcome> created) {
+  if (const auto* stopped = std::get_if<AccessOutcome>(&created)) return requestPayload(current->store, *stopped);
+  return std::get<Payload>(std::move(created));
+}
+
 TEST(CreateEvent, HandsTheStoreTheFieldsAsGiven) {
   using Text = std::optional<std::string>;
   struct Case {
@@ -71,7 +77,7 @@ TEST(CreateEvent, PayloadComesFromTheEventAsReadBack) {
   stored.endDate = -0.0625;
   stored.calendarTitle = "Stored calendar";
   fake.readBack = stored;
-  EXPECT_EQ(createEvent(current->services, "Given", 5000, 6000, std::nullopt, std::nullopt, false),
+  EXPECT_EQ(payloadOf(createEvent(current->services, "Given", 5000, 6000, std::nullopt, std::nullopt, false)),
             (Payload{{"ok", true},
                      {"uid", "event-id"},
                      {"title", "Stored title"},
@@ -84,11 +90,11 @@ TEST(CreateEvent, PayloadComesFromTheEventAsReadBack) {
   stored.title.reset();
   stored.calendarTitle.reset();
   fake.readBack = stored;
-  EXPECT_EQ(createEvent(current->services, "Given", 5000, 6000, std::nullopt, std::nullopt, false),
+  EXPECT_EQ(payloadOf(createEvent(current->services, "Given", 5000, 6000, std::nullopt, std::nullopt, false)),
             (Payload{{"ok", true}, {"uid", "item-id"}, {"title", ""}, {"start", 63}, {"end", -63}, {"calendar", ""}}));
 }
 
-// Each failure throws the error that the error mapping turns into its payload, and saves nothing.
+// Each failure is an outcome whose payload says why, and saves nothing.
 TEST(CreateEvent, FailuresSaveNothing) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -103,10 +109,13 @@ TEST(CreateEvent, FailuresSaveNothing) {
     double startMs, endMs;
     std::optional<StoreError> saveError;
     std::string message;
+    std::optional<StoreError> readError = std::nullopt;
   };
   const Case cases[] = {
       {"access denied", auth::denied, kWork, 0, 1, std::nullopt, "Calendar access denied."},
       {"no default calendar", auth::fullAccess, std::nullopt, 0, 1, std::nullopt, kNoDefaultCalendarMessage},
+      {"store unreachable", auth::fullAccess, kWork, 0, 1, std::nullopt, "The service is not available.",
+       StoreError{"The service is not available."}},
       {"NaN start", auth::fullAccess, kWork, nan, 1, std::nullopt, badStart},
       {"infinite end", auth::fullAccess, kWork, 0, inf, std::nullopt, badEnd},
       {"-infinite start", auth::fullAccess, kWork, -inf, 0, std::nullopt, badStart},
@@ -121,27 +130,41 @@ TEST(CreateEvent, FailuresSaveNothing) {
     SCOPED_TRACE(c.name);
     FakeCalendarStore& fake = installFakeStore(c.status, c.calendar);
     fake.saveError = c.saveError;
-    try {
-      createEvent(current->services, "Title", c.startMs, c.endMs, "Place", "Notes", false);
-      ADD_FAILURE() << "no error thrown";
-    } catch (const std::exception& error) {
-      const Payload payload = errorPayload(current->store, error);
-      EXPECT_EQ(payload["ok"], false);
-      EXPECT_EQ(payload["authorized"], false);
-      EXPECT_EQ(payload["status"], c.status == auth::denied ? "denied" : "authorized");
-      EXPECT_EQ(payload["reason"], c.status == auth::denied ? "denied" : "error");
-      EXPECT_EQ(payload["error"].get<std::string>().substr(0, c.message.size()), c.message);
-    }
+    fake.readError = c.readError;
+    const auto created = createEvent(current->services, "Title", c.startMs, c.endMs, "Place", "Notes", false);
+    ASSERT_TRUE(std::holds_alternative<AccessOutcome>(created));
+    const Payload payload = payloadOf(created);
+    EXPECT_EQ(payload["ok"], false);
+    EXPECT_EQ(payload["authorized"], false);
+    EXPECT_EQ(payload["status"], c.status == auth::denied ? "denied" : "authorized");
+    EXPECT_EQ(payload["reason"], c.status == auth::denied ? "denied" : "error");
+    EXPECT_EQ(payload["error"].get<std::string>().substr(0, c.message.size()), c.message);
     EXPECT_TRUE(fake.saved.empty());
     EXPECT_EQ(fake.accessRequests, 0);
   }
+}
+
+// A saved event whose dates the payload cannot carry is reported as an error, not as a creation.
+TEST(CreateEvent, ASavedDateBeyondMillisecondsIsAnError) {
+  FakeCalendarStore& fake = installFakeStore(auth::fullAccess, kWork);
+  CalendarEvent stored;
+  stored.calendarItemIdentifier = "item-id";
+  stored.startDate = 0;
+  stored.endDate = 1e300;
+  fake.readBack = stored;
+  EXPECT_EQ(payloadOf(createEvent(current->services, "Given", 5000, 6000, std::nullopt, std::nullopt, false)),
+            (Payload{{"ok", false},
+                     {"reason", "error"},
+                     {"error", "The saved event has a date that cannot be reported in milliseconds."},
+                     {"status", "authorized"},
+                     {"authorized", false}}));
 }
 
 TEST(CreateEvent, GateAsksFirstAndCreatesOnceGranted) {
   FakeCalendarStore& fake = installFakeStore(0, kWork);
   fake.answer = FakeCalendarStore::Answer{true, std::nullopt, std::chrono::milliseconds(20), auth::fullAccess};
   const Payload payload =
-      createEvent(current->services, "After the prompt", 1000, 2000, std::nullopt, std::nullopt, false);
+      payloadOf(createEvent(current->services, "After the prompt", 1000, 2000, std::nullopt, std::nullopt, false));
   EXPECT_EQ(fake.accessRequests, 1);
   EXPECT_EQ(payload["title"], "After the prompt");
   EXPECT_EQ(fake.saved.size(), 1u);

@@ -76,12 +76,13 @@ class CalendarStore {
   virtual void accessGranted() = 0;
 
   /// The events of all calendars that lie in [start, end), in no particular order. A store that
-  /// lives in a service throws std::runtime_error, with a message for people, when the service
-  /// cannot be reached: no events is an answer, not a failure.
-  virtual std::vector<CalendarEvent> events(double start, double end) = 0;
+  /// lives in a service answers a StoreError, with a message for people, when the service cannot
+  /// be reached: no events is an answer, not a failure.
+  virtual std::variant<std::vector<CalendarEvent>, StoreError> events(double start, double end) = 0;
 
-  /// The default calendar for new events, or none. Throws as events() does.
-  virtual std::optional<Calendar> defaultCalendarForNewEvents() = 0;
+  /// The default calendar for new events, or none; a StoreError when the service cannot be reached,
+  /// as for events().
+  virtual std::variant<std::optional<Calendar>, StoreError> defaultCalendarForNewEvents() = 0;
 
   /// Saves and commits one event; on success the event as read back from the store.
   virtual std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent& event) = 0;

@@ -53,7 +53,7 @@ class EventKitCalendarStore final : public CalendarStore {
     defaultCalendar_ = nil;
   }
 
-  std::vector<CalendarEvent> events(double start, double end) override {
+  std::variant<std::vector<CalendarEvent>, StoreError> events(double start, double end) override {
     std::vector<CalendarEvent> found;
     @autoreleasepool {
       NSPredicate* window = [store_ predicateForEventsWithStartDate:toNSDate(start)
@@ -64,7 +64,7 @@ class EventKitCalendarStore final : public CalendarStore {
     return found;
   }
 
-  std::optional<Calendar> defaultCalendarForNewEvents() override {
+  std::variant<std::optional<Calendar>, StoreError> defaultCalendarForNewEvents() override {
     defaultCalendar_ = store_.defaultCalendarForNewEvents;
     if (defaultCalendar_ == nil) return std::nullopt;
     return Calendar{toStdString(defaultCalendar_.calendarIdentifier), toStdString(defaultCalendar_.title)};

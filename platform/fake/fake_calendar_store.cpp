@@ -53,9 +53,10 @@ void FakeCalendarStore::requestFullAccess(AccessCompletion completion) {
   });
 }
 
-std::vector<CalendarEvent> FakeCalendarStore::events(double start, double end) {
+std::variant<std::vector<CalendarEvent>, StoreError> FakeCalendarStore::events(double start, double end) {
   ++eventQueries;
   lastWindow = {start, end};
+  if (readError) return *readError;
   std::vector<CalendarEvent> found;
   if (!viewHoldsCalendars()) return found;
   for (const CalendarEvent& event : storedEvents) {
@@ -64,7 +65,8 @@ std::vector<CalendarEvent> FakeCalendarStore::events(double start, double end) {
   return found;
 }
 
-std::optional<Calendar> FakeCalendarStore::defaultCalendarForNewEvents() {
+std::variant<std::optional<Calendar>, StoreError> FakeCalendarStore::defaultCalendarForNewEvents() {
+  if (readError) return *readError;
   if (!viewHoldsCalendars()) return std::nullopt;
   return defaultCalendar;
 }

@@ -39,6 +39,7 @@ class FakeCalendarStore final : public CalendarStore {
   std::vector<CalendarEvent> storedEvents;  // what events() searches; saves add to it
   std::optional<Calendar> defaultCalendar;
   std::optional<StoreError> saveError;
+  std::optional<StoreError> readError;    // what events() and defaultCalendarForNewEvents() answer instead
   std::optional<CalendarEvent> readBack;  // what a save reports; none: the event as given
 
   // Observations.
@@ -52,8 +53,8 @@ class FakeCalendarStore final : public CalendarStore {
   int authorizationStatus() override { return status; }
   void requestFullAccess(AccessCompletion completion) override;
   void accessGranted() override { viewHoldsCalendars_ = status == CalendarAuthorization::fullAccess; }
-  std::vector<CalendarEvent> events(double start, double end) override;
-  std::optional<Calendar> defaultCalendarForNewEvents() override;
+  std::variant<std::vector<CalendarEvent>, StoreError> events(double start, double end) override;
+  std::variant<std::optional<Calendar>, StoreError> defaultCalendarForNewEvents() override;
   std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent& event) override;
 
  private:

@@ -85,11 +85,32 @@ inline std::string identifierOf(const CalendarEvent& event) {
   return event.eventIdentifier.value_or(event.calendarItemIdentifier);
 }
 
+// The store's events in [start, end); a failure of the test when the store answers an error.
+inline std::vector<CalendarEvent> eventsIn(CalendarStore& store, double start, double end) {
+  auto events = store.events(start, end);
+  if (const auto* error = std::get_if<StoreError>(&events)) {
+    ADD_FAILURE() << "the store could not list: " << error->message;
+    return {};
+  }
+  return std::get<std::vector<CalendarEvent>>(std::move(events));
+}
+
+// The store's default calendar for new events; a failure of the test when the store answers an
+// error.
+inline std::optional<Calendar> defaultCalendar(CalendarStore& store) {
+  auto calendar = store.defaultCalendarForNewEvents();
+  if (const auto* error = std::get_if<StoreError>(&calendar)) {
+    ADD_FAILURE() << "the store could not name its default calendar: " << error->message;
+    return std::nullopt;
+  }
+  return std::get<std::optional<Calendar>>(std::move(calendar));
+}
+
 // Saves a new event in the store's default calendar; the event as read back.
 inline CalendarEvent save(CalendarStore& store, const std::string& title, double start, double end, bool allDay = false,
                           std::optional<std::string> location = std::nullopt,
                           std::optional<std::string> notes = std::nullopt) {
-  const std::optional<Calendar> calendar = store.defaultCalendarForNewEvents();
+  const std::optional<Calendar> calendar = defaultCalendar(store);
   if (!calendar) {
     ADD_FAILURE() << "no default calendar";
     return {};
@@ -207,12 +228,12 @@ TYPED_TEST_P(CalendarStoreContract, TheStoreServesWhatAGrantAllowsOnceToldOfIt) 
   }
   ASSERT_EQ(store->authorizationStatus(), auth::fullAccess);
   store->accessGranted();
-  const std::optional<Calendar> calendar = store->defaultCalendarForNewEvents();
+  const std::optional<Calendar> calendar = defaultCalendar(*store);
   ASSERT_TRUE(calendar.has_value());
   EXPECT_EQ(calendar->title, traits.defaultCalendarTitle());
   const std::string saved = identifierOf(save(*store, "After the grant", kT0, kT0 + kHour));
-  const std::vector<CalendarEvent> listed = store->events(kT0, kT0 + kHour);
-  EXPECT_EQ(std::count_if(listed.begin(), listed.end(),
+  const std::vector<CalendarEvent> events = eventsIn(*store, kT0, kT0 + kHour);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
                           [&](const CalendarEvent& event) { return identifierOf(event) == saved; }),
             1);
 }
@@ -246,7 +267,7 @@ TYPED_TEST_P(CalendarStoreContract, EventsAreThoseThatLieInTheHalfOpenWindow) {
     if (c.listed) expected.insert(c.title);
   }
   std::multiset<std::string> listed;
-  for (const CalendarEvent& event : store->events(start, end)) {
+  for (const CalendarEvent& event : eventsIn(*store, start, end)) {
     const std::string title = event.title.value_or("");
     SCOPED_TRACE(title);
     listed.insert(title);
@@ -254,7 +275,7 @@ TYPED_TEST_P(CalendarStoreContract, EventsAreThoseThatLieInTheHalfOpenWindow) {
     EXPECT_EQ(event.calendarTitle, traits.defaultCalendarTitle());
   }
   EXPECT_EQ(listed, expected);
-  EXPECT_TRUE(store->events(end + 2 * kDay, end + 3 * kDay).empty());
+  EXPECT_TRUE(eventsIn(*store, end + 2 * kDay, end + 3 * kDay).empty());
 }
 
 TYPED_TEST_P(CalendarStoreContract, ASavedEventReadsBackAsGivenAndIsListed) {
@@ -275,7 +296,7 @@ TYPED_TEST_P(CalendarStoreContract, ASavedEventReadsBackAsGivenAndIsListed) {
   TypeParam traits;
   const std::unique_ptr<CalendarStore> store = traits.makeStore();
   traits.recordDecision(auth::fullAccess);
-  const std::optional<Calendar> calendar = store->defaultCalendarForNewEvents();
+  const std::optional<Calendar> calendar = defaultCalendar(*store);
   ASSERT_TRUE(calendar.has_value());
   EXPECT_EQ(calendar->title, traits.defaultCalendarTitle());
   for (const Case& c : cases) {
@@ -297,7 +318,7 @@ TYPED_TEST_P(CalendarStoreContract, ASavedEventReadsBackAsGivenAndIsListed) {
     }
 
     // Committed: a query over its span lists it once, as it was read back.
-    std::vector<CalendarEvent> found = store->events(back.startDate, back.endDate);
+    std::vector<CalendarEvent> found = eventsIn(*store, back.startDate, back.endDate);
     std::erase_if(found, [&](const CalendarEvent& event) { return identifierOf(event) != identifierOf(back); });
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].title, back.title);
@@ -315,12 +336,12 @@ TYPED_TEST_P(CalendarStoreContract, AnEventThatEndsBeforeItStartsIsRefusedAndNot
   TypeParam traits;
   const std::unique_ptr<CalendarStore> store = traits.makeStore();
   traits.recordDecision(auth::fullAccess);
-  const std::optional<Calendar> calendar = store->defaultCalendarForNewEvents();
+  const std::optional<Calendar> calendar = defaultCalendar(*store);
   ASSERT_TRUE(calendar.has_value());
   const auto saved = store->saveEvent(NewEvent{*calendar, "Backwards", kT0 + kHour, kT0, false, {}, {}});
   ASSERT_TRUE(std::holds_alternative<StoreError>(saved));
   EXPECT_FALSE(std::get<StoreError>(saved).message.empty());
-  EXPECT_TRUE(store->events(kT0 - kDay, kT0 + kDay).empty());
+  EXPECT_TRUE(eventsIn(*store, kT0 - kDay, kT0 + kDay).empty());
 }
 
 REGISTER_TYPED_TEST_SUITE_P(CalendarStoreContract, AnAnsweredRequestCompletesOnceOnAThreadOfTheStoresOwn,

@@ -67,7 +67,7 @@ class EventKitCalendarStoreTraits {
     return store;
   }
   std::string defaultCalendarTitle() const {
-    const std::optional<Calendar> calendar = store_->defaultCalendarForNewEvents();
+    const std::optional<Calendar> calendar = calendar_contract::defaultCalendar(*store_);
     return calendar ? calendar->title : std::string();
   }
   // The Mac holds the decision already (reasonNotToRun let the test run only then).

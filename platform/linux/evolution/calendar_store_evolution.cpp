@@ -29,7 +29,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -303,9 +302,11 @@ class EvolutionCalendarStore final : public CalendarStore {
   // The service is asked afresh at every call.
   void accessGranted() override {}
 
-  std::vector<CalendarEvent> events(double start, double end) override {
+  std::variant<std::vector<CalendarEvent>, StoreError> events(double start, double end) override {
     const auto began = DeadlineClock::now();
-    ESourceRegistry* registry = connectedRegistry(began + kRegistryTime);
+    const auto connected = connectedRegistry(began + kRegistryTime);
+    if (const auto* unreachable = std::get_if<StoreError>(&connected)) return *unreachable;
+    ESourceRegistry* registry = std::get<ESourceRegistry*>(connected);
     std::vector<CalendarEvent> events;
     const Window window = listingWindow(start, end);
     if (window.end < window.start) return events;
@@ -322,7 +323,7 @@ class EvolutionCalendarStore final : public CalendarStore {
       reads = selectedCalendars(registry);
       readCalendars(reads, query, std::min(DeadlineClock::now() + kCalendarsTime, listingDeadline));
       if (anyServiceGone(reads) || watch.lost(listingDeadline)) {
-        throw std::runtime_error(kServiceName + " stopped during the listing, and again once started anew.");
+        return StoreError{kServiceName + " stopped during the listing, and again once started anew."};
       }
     }
 
@@ -333,8 +334,8 @@ class EvolutionCalendarStore final : public CalendarStore {
       if (read->failure) {
         // After a restart of the service, a late calendar may be one the restart made late.
         if (again && read->failure->late) {
-          throw std::runtime_error(kServiceName + " stopped during the listing and, started anew, did not give " +
-                                   quoted(read->title) + " in time: " + sentence(read->failure->reason));
+          return StoreError{kServiceName + " stopped during the listing and, started anew, did not give " +
+                            quoted(read->title) + " in time: " + sentence(read->failure->reason)};
         }
         ++failed;
         if (!failures.empty()) failures += " ";
@@ -344,24 +345,28 @@ class EvolutionCalendarStore final : public CalendarStore {
       readComponents(*read, window, listingDeadline, eventBytes, events);
     }
     if (failed == reads.size()) {
-      throw std::runtime_error("None of the calendars in evolution-data-server could be read. " + failures);
+      return StoreError{"None of the calendars in evolution-data-server could be read. " + failures};
     }
     return events;
   }
 
-  std::optional<Calendar> defaultCalendarForNewEvents() override {
-    ESourceRegistry* registry = connectedRegistry(DeadlineClock::now() + kRegistryTime);
+  std::variant<std::optional<Calendar>, StoreError> defaultCalendarForNewEvents() override {
+    const auto connected = connectedRegistry(DeadlineClock::now() + kRegistryTime);
+    if (const auto* unreachable = std::get_if<StoreError>(&connected)) return *unreachable;
+    ESourceRegistry* registry = std::get<ESourceRegistry*>(connected);
     const GObjectPtr<ESource> source(e_source_registry_ref_default_calendar(registry));
     if (!source || !e_source_registry_check_enabled(registry, source.get()) ||
         !e_source_has_extension(source.get(), E_SOURCE_EXTENSION_CALENDAR)) {
       return std::nullopt;
     }
     const GCharPtr name(e_source_dup_display_name(source.get()));
-    return Calendar{e_source_get_uid(source.get()), name ? name.get() : ""};
+    return std::optional<Calendar>(Calendar{e_source_get_uid(source.get()), name ? name.get() : ""});
   }
 
   std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent& event) override {
-    ESourceRegistry* registry = connectedRegistry(DeadlineClock::now() + kRegistryTime);
+    const auto connected = connectedRegistry(DeadlineClock::now() + kRegistryTime);
+    if (const auto* unreachable = std::get_if<StoreError>(&connected)) return *unreachable;
+    ESourceRegistry* registry = std::get<ESourceRegistry*>(connected);
     const std::string uid = newEventUid();
     const auto text = newEventText(event, uid);
     if (const auto* refused = std::get_if<StoreError>(&text)) return *refused;
@@ -503,26 +508,26 @@ class EvolutionCalendarStore final : public CalendarStore {
     return std::string(savedUidText ? savedUidText.get() : uid);
   }
 
-  /// The registry, connected once per run; throws when it cannot be reached in time. The registry
-  /// is started first by name, as a desktop session's bus would start it: without that step a
-  /// missing service reads as a registry without calendars.
-  ESourceRegistry* connectedRegistry(Deadline deadline) {
+  /// The registry, connected once per run, or why it cannot be reached in time. The registry is
+  /// started first by name, as a desktop session's bus would start it: without that step a missing
+  /// service reads as a registry without calendars.
+  std::variant<ESourceRegistry*, StoreError> connectedRegistry(Deadline deadline) {
     if (registry_) return registry_.get();
     const auto unavailable = [](const std::string& why) {
-      return std::runtime_error(kServiceName + " is not available: " + why);
+      return StoreError{kServiceName + " is not available: " + why};
     };
     const auto late = [] {
-      return std::runtime_error(kServiceName + " did not answer within " + secondsText(kRegistryTime) + ".");
+      return StoreError{kServiceName + " did not answer within " + secondsText(kRegistryTime) + "."};
     };
-    if (sessionBusAddress().empty()) throw unavailable("there is no session bus.");
+    if (sessionBusAddress().empty()) return unavailable("there is no session bus.");
 
     const auto bus = std::make_shared<AsyncCall>();
     g_bus_get(G_BUS_TYPE_SESSION, bus->cancellable.get(), asyncCallReady, asyncCallData(bus));
-    if (!waitForCalls(std::vector<AsyncCallPtr>{bus}, deadline)) throw late();
+    if (!waitForCalls(std::vector<AsyncCallPtr>{bus}, deadline)) return late();
     GError* raw = nullptr;
     connection_.reset(g_bus_get_finish(bus->result.get(), &raw));
     GErrorPtr error(raw);
-    if (!connection_) throw unavailable(sentence(messageOf(error.get(), "the session bus cannot be reached")));
+    if (!connection_) return unavailable(sentence(messageOf(error.get(), "the session bus cannot be reached")));
 
     const auto started = std::make_shared<AsyncCall>();
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - DeadlineClock::now());
@@ -530,23 +535,23 @@ class EvolutionCalendarStore final : public CalendarStore {
                            "StartServiceByName", g_variant_new("(su)", kRegistryName, 0u), G_VARIANT_TYPE("(u)"),
                            G_DBUS_CALL_FLAGS_NONE, static_cast<gint>(std::max<int64_t>(1, left.count())),
                            started->cancellable.get(), asyncCallReady, asyncCallData(started));
-    if (!waitForCalls(std::vector<AsyncCallPtr>{started}, deadline)) throw late();
+    if (!waitForCalls(std::vector<AsyncCallPtr>{started}, deadline)) return late();
     raw = nullptr;
     const GVariantPtr reply(g_dbus_connection_call_finish(connection_.get(), started->result.get(), &raw));
     error.reset(raw);
     if (!reply) {
-      if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) throw late();
+      if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return late();
       if (error) g_dbus_error_strip_remote_error(error.get());
-      throw unavailable(sentence(messageOf(error.get(), "it could not be started")));
+      return unavailable(sentence(messageOf(error.get(), "it could not be started")));
     }
 
     const auto call = std::make_shared<AsyncCall>();
     e_source_registry_new(call->cancellable.get(), asyncCallReady, asyncCallData(call));
-    if (!waitForCalls(std::vector<AsyncCallPtr>{call}, deadline)) throw late();
+    if (!waitForCalls(std::vector<AsyncCallPtr>{call}, deadline)) return late();
     raw = nullptr;
     registry_.reset(e_source_registry_new_finish(call->result.get(), &raw));
     error.reset(raw);
-    if (!registry_) throw unavailable(sentence(messageOf(error.get(), "no answer")));
+    if (!registry_) return unavailable(sentence(messageOf(error.get(), "no answer")));
     return registry_.get();
   }
 

@@ -49,9 +49,13 @@ class ChosenCalendarStore final : public CalendarStore {
     if (evolution_) evolution_->accessGranted();
   }
 
-  std::vector<CalendarEvent> events(double start, double end) override { return chosen().events(start, end); }
+  std::variant<std::vector<CalendarEvent>, StoreError> events(double start, double end) override {
+    return chosen().events(start, end);
+  }
 
-  std::optional<Calendar> defaultCalendarForNewEvents() override { return chosen().defaultCalendarForNewEvents(); }
+  std::variant<std::optional<Calendar>, StoreError> defaultCalendarForNewEvents() override {
+    return chosen().defaultCalendarForNewEvents();
+  }
 
   std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent& event) override {
     return chosen().saveEvent(event);

@@ -31,12 +31,14 @@ class IcalCalendarStore final : public CalendarStore {
   // The files are read afresh at every call.
   void accessGranted() override {}
 
-  std::vector<CalendarEvent> events(double start, double end) override {
+  std::variant<std::vector<CalendarEvent>, StoreError> events(double start, double end) override {
     return readCalendarEventsIndexed(calendarIndexPath(), calendarRootPath(), start, end, nullptr, kIndexSettleTime,
                                      readWorkers_);
   }
 
-  std::optional<Calendar> defaultCalendarForNewEvents() override { return defaultCalendarIn(calendarRootPath()); }
+  std::variant<std::optional<Calendar>, StoreError> defaultCalendarForNewEvents() override {
+    return defaultCalendarIn(calendarRootPath());
+  }
 
   std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent& event) override {
     return writeCalendarEvent(calendarRootPath(), event);

@@ -11,7 +11,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <stdexcept>
 #include <string>
 
 #include "platform/linux/evolution/calendar_store_evolution.h"
@@ -65,9 +64,13 @@ class UnloadedStore final : public CalendarStore {
 
   void accessGranted() override {}
 
-  std::vector<CalendarEvent> events(double /*start*/, double /*end*/) override { throw std::runtime_error(message_); }
+  std::variant<std::vector<CalendarEvent>, StoreError> events(double /*start*/, double /*end*/) override {
+    return StoreError{message_};
+  }
 
-  std::optional<Calendar> defaultCalendarForNewEvents() override { throw std::runtime_error(message_); }
+  std::variant<std::optional<Calendar>, StoreError> defaultCalendarForNewEvents() override {
+    return StoreError{message_};
+  }
 
   std::variant<CalendarEvent, StoreError> saveEvent(const NewEvent& /*event*/) override { return StoreError{message_}; }
 
