@@ -2,8 +2,10 @@
 import datetime as dt
 import json
 import os
+import pathlib
 import shutil
 import subprocess
+import tempfile
 import threading
 import time
 from zoneinfo import ZoneInfo
@@ -367,3 +369,36 @@ def test_versions_and_export_zones_where_khal_departs(env, zone):
         span("Choir", "2026-03-26 20:00", "2026-03-26 22:00"),
         span("Conference keynote", "2026-04-10 09:00", "2026-04-10 10:30", "America/New_York"),
     ]
+
+
+def test_a_listing_without_threads_to_be_had_reads_on_its_own(env):
+    """Under a process limit that leaves no thread to start, the listing reads every file on the
+    calling thread. The limit holds only for a user without privileges, so the program runs as
+    nobody, over a home it can read."""
+    if os.geteuid() != 0 or shutil.which("setpriv") is None or shutil.which("prlimit") is None:
+        pytest.skip("needs root, setpriv and prlimit to run the program as nobody under a limit")
+    nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+    if subprocess.run([*nobody, "test", "-x", str(BIN / "calendar-helper")]).returncode != 0:
+        pytest.skip("the build folder is not open to nobody")
+    env.grant("calendar", "full")
+    start = int(time.time()) + 3600
+    write_events(env, "work", [(f"Event {i:03}", start + 60 * i, start + 60 * i + 30) for i in range(200)])
+    home = pathlib.Path(tempfile.mkdtemp())
+    try:
+        shutil.copytree(env.root, home, dirs_exist_ok=True)
+        for folder, _, files in os.walk(home):
+            os.chmod(folder, 0o777)
+            for name in files:
+                os.chmod(os.path.join(folder, name), 0o644)
+        for key in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+            env.vars[key] = env.vars[key].replace(str(env.root), str(home))
+        # The leak check stops the world with a thread of its own, which the limit refuses too.
+        extra = {"LSAN_OPTIONS": "detect_leaks=0", "ASAN_OPTIONS": "detect_leaks=0"}
+        result = subprocess.run([*nobody, "prlimit", "--nproc=1", "--", str(BIN / "calendar-helper"), "events"],
+                                env={**env.vars, **extra}, capture_output=True, timeout=200)
+    finally:
+        shutil.rmtree(home)
+    assert result.returncode == 0, result
+    payload = json.loads(result.stdout)
+    assert payload["ok"] is True
+    assert titles(payload) == [f"Event {i:03}" for i in range(200)]

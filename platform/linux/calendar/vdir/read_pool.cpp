@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -171,7 +172,13 @@ void readInOrder(std::size_t count, int workers, const std::function<std::size_t
     for (std::thread& thread : pool) thread.join();
   };
   try {
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back([&reads] { reads.work(); });
+    for (std::size_t t = 1; t < threads; ++t) {
+      try {
+        pool.emplace_back([&reads] { reads.work(); });
+      } catch (const std::system_error&) {
+        break;  // No thread to be had (a process limit): the calling thread reads what is left.
+      }
+    }
     reads.takeInOrder();
   } catch (...) {
     finish();
