@@ -37,7 +37,6 @@
 #include <libedataserver/libedataserver.h>
 #include <libical/ical.h>
 
-#include "platform/bundle_info.h"
 #include "platform/linux/calendar/ical/item_occurrences.h"
 #include "platform/linux/calendar/ical/new_event_text.h"
 #include "platform/linux/evolution/evolution_bus.h"
@@ -291,17 +290,8 @@ void readComponents(const CalendarRead& read, const Window& window, Deadline dea
   }
 }
 
-class EvolutionCalendarStore final : public CalendarStore {
+class EvolutionCalendarStore final : public PromptedCalendarStore {
  public:
-  int authorizationStatus() override { return calendarAuthorizationStatus(mainBundleInfo().identifier()); }
-
-  void requestFullAccess(AccessCompletion completion) override {
-    requestCalendarAccessWithPrompt(mainBundleInfo().identifier(), std::move(completion));
-  }
-
-  // The service is asked afresh at every call.
-  void accessGranted() override {}
-
   std::variant<std::vector<CalendarEvent>, StoreError> events(double start, double end) override {
     const auto began = DeadlineClock::now();
     const auto connected = connectedRegistry(began + kRegistryTime);

@@ -3,6 +3,7 @@
 // The prompt runs on a thread of the store's own; its answer is recorded in the privacy records
 // before the completion hears of it.
 #include <thread>
+#include <utility>
 
 #include "common/command_line.h"
 #include "platform/bundle_info.h"
@@ -57,6 +58,12 @@ void requestCalendarAccessWithPrompt(const std::string& bundleId, AccessCompleti
 
 int calendarAuthorizationStatus(const std::string& bundleId) {
   return rawStateOfEntry(kCalendarService, readPrivacyGrant(bundleId, kCalendarService));
+}
+
+int PromptedCalendarStore::authorizationStatus() { return calendarAuthorizationStatus(mainBundleInfo().identifier()); }
+
+void PromptedCalendarStore::requestFullAccess(AccessCompletion completion) {
+  requestCalendarAccessWithPrompt(mainBundleInfo().identifier(), std::move(completion));
 }
 
 }  // namespace orvane::linux_privacy

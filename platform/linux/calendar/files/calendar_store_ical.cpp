@@ -3,7 +3,6 @@
 // One folder per calendar, one .ics file per item; the permission is kept in the privacy records.
 #include "platform/linux/calendar/files/calendar_store_ical.h"
 
-#include "platform/bundle_info.h"
 #include "platform/linux/calendar/index/indexed_listing.h"
 #include "platform/linux/calendar/vdir/calendar_folders.h"
 #include "platform/linux/calendar/vdir/event_writer.h"
@@ -20,17 +19,8 @@ using namespace orvane;
 
 namespace {
 
-class IcalCalendarStore final : public CalendarStore {
+class IcalCalendarStore final : public PromptedCalendarStore {
  public:
-  int authorizationStatus() override { return calendarAuthorizationStatus(mainBundleInfo().identifier()); }
-
-  void requestFullAccess(AccessCompletion completion) override {
-    requestCalendarAccessWithPrompt(mainBundleInfo().identifier(), std::move(completion));
-  }
-
-  // The files are read afresh at every call.
-  void accessGranted() override {}
-
   std::variant<std::vector<CalendarEvent>, StoreError> events(double start, double end) override {
     return readCalendarEventsIndexed(calendarIndexPath(), calendarRootPath(), start, end, nullptr, kIndexSettleTime,
                                      readWorkers_);
